@@ -1,0 +1,155 @@
+// The door kit: the process-wide door context and every public routine of
+// the kit's caller side (attribute-coded output, keys) and host side (drop
+// file, shared files). Both programs include this one header.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "fixed_text.h"
+
+#define KIT_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+
+inline constexpr const char *kit_version = "2.24";
+
+// Native path separator; the host's directories end in it.
+inline constexpr char path_sep = '/';
+
+// Terminal bits of caller_term.
+inline constexpr std::uint8_t TERM_ANSI = 0x01;
+inline constexpr std::uint8_t TERM_COLOR = 0x02;
+
+// Mode word of wait_key and edit_line.
+inline constexpr std::uint16_t MODE_UPPER = 0x0001;
+inline constexpr std::uint16_t MODE_CAPITALISE = 0x0002;
+inline constexpr std::uint16_t MODE_DIGITS = 0x0004;
+inline constexpr std::uint16_t MODE_WRAP = 0x0008;
+inline constexpr std::uint16_t MODE_CODES = 0x0010;
+inline constexpr std::uint16_t MODE_FIELD = 0x0040;
+inline constexpr std::uint16_t MODE_KEEP_TEXT = 0x0080;
+inline constexpr std::uint16_t MODE_EMPTY_RETURNS = 0x0100;
+inline constexpr std::uint16_t MODE_NO_NEWLINE = 0x0200;
+inline constexpr std::uint16_t MODE_LETTERS = 0x0400;
+
+// Access combinations of nopen.
+enum open_access {
+    ACCESS_READ,                // read only, others may read (deny write)
+    ACCESS_READ_WRITE,          // read and write, deny all
+    ACCESS_WRITE_CREATE_APPEND, // write only, create, append, deny all
+    ACCESS_RW_CREATE_TRUNCATE,  // read and write, create, truncate, deny all
+    ACCESS_RW_CREATE_APPEND,    // read and write, create, append, deny all
+};
+
+inline constexpr std::size_t line_record_size = 512;
+
+struct door_context {
+    // Set by the program before door_init.
+    fixed_text<44> node_path;
+
+    // From the drop file.
+    fixed_text<25> caller_name;
+    fixed_text<40> board_name;
+    fixed_text<40> sysop_name;
+    fixed_text<40> chat_name;
+    fixed_text<127> node_status_dir;
+    fixed_text<127> board_data_dir;
+    std::uint8_t node_count;
+    std::uint8_t this_node;
+    std::uint16_t seconds_left;
+    std::uint8_t caller_term;
+    std::int8_t caller_rows;
+    std::int32_t dropline_12;
+    std::int8_t caller_level;
+    fixed_text<8> caller_birth;
+    char dropline_16;
+    std::uint16_t caller_number;
+    fixed_text<12> caller_phone;
+    std::uint8_t status_check;
+    std::uint16_t dropline_20;
+    std::uint16_t dropline_21;
+    std::int32_t dropline_22;
+    std::uint8_t dropline_flags;
+    fixed_text<40> dropline_25_30[6];
+    std::uint32_t status_word_addr;
+    std::uint16_t xtrn_count;
+    char **xtrn_names;
+    fixed_text<26> dropline_b1_b4[4];
+    std::uint32_t dropline_b5;
+    fixed_text<30> dropline_b6;
+    fixed_text<30> dropline_b7;
+    fixed_text<10> caller_zip;
+    fixed_text<26> dropline_b9;
+    fixed_text<26> dropline_b10;
+    std::uint16_t idle_options;
+    fixed_text<25> dropline_b12;
+
+    // Set by door_init without the drop file.
+    std::uint16_t desqview;
+    std::int32_t started_at;
+    volatile std::sig_atomic_t output_aborted;
+    std::uint8_t default_msg_node;
+    std::uint16_t idle_warn;
+    std::uint16_t idle_limit;
+    std::uint8_t text_attr;
+    std::uint8_t hotkey_attr;
+    int node_handle;
+    std::uint8_t name_width;
+
+    // Output state.
+    std::uint8_t current_attr;
+    std::int8_t line_count;
+    fixed_text<80> carry_text;
+};
+
+extern door_context door;
+
+// Current-line record: what was written since the last line feed.
+struct line_record {
+    char line_text[line_record_size];
+    std::uint16_t line_len;
+    std::uint8_t line_start_attr;
+};
+extern line_record current_line;
+
+// ---- Attribute-coded output ----
+void put_char(unsigned char ch);
+void put_text(const char *str);
+void put_raw(const char *str);
+void print_text(const char *format, ...) KIT_PRINTF(1, 2);
+void print_raw(const char *format, ...) KIT_PRINTF(1, 2);
+std::size_t visible_length(const char *str);
+void set_attr(std::uint8_t attr);
+void apply_code(unsigned char code);
+void clear_screen();
+void pause_screen();
+void put_hotkey_text(const char *str);
+
+// Plain console output: formatted straight to standard output, without
+// Ctrl-A handling, line counting or the abort test.
+void console_print(const char *format, ...) KIT_PRINTF(1, 2);
+
+// ---- Keys ----
+int wait_key(std::uint16_t mode);
+
+// ---- Start-up and shared files ----
+void door_init();
+void break_handler();
+int nopen(const char *path, open_access access);
+void wait_ms(std::uint16_t milliseconds);
+void trim_line(char *text);
+std::uint32_t parse_hex(const char *text);
+std::uint32_t parse_number(const char *text);
+bool file_exists(const char *path);
+std::int32_t file_size(const char *path);
+
+// Converts every backslash of a path read from a host file or the command
+// line into the native separator.
+void native_path(char *path);
+
+// Ends the program: flushes the caller's output, restores the terminal.
+[[noreturn]] void door_exit(int code);
+
+// ---- Random generator: 0..32767, restartable by seed ----
+void seed_random(unsigned seed);
+int next_random();

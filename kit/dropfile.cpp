@@ -1,0 +1,294 @@
+// Start-up: the drop file XTRN.DAT, the optional INTRCRVN.DAT, the node
+// status file and the record width of the user-name file.
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "door.h"
+#include "platform.h"
+
+namespace {
+
+using path_text = fixed_text<255>;
+constexpr std::size_t drop_line_max = 80;
+using drop_line = fixed_text<drop_line_max>;
+
+path_text join_path(const char *dir, const char *name)
+{
+    path_text path;
+    path.assign(dir);
+    path.append(name);
+    return path;
+}
+
+// A file read in text mode: a carriage return before a line feed is dropped.
+struct text_file {
+    std::string bytes;
+    std::size_t at = 0;
+};
+
+bool load_text_file(const char *path, text_file &file)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char chunk[4096];
+    ssize_t n;
+    std::string raw;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0)
+        raw.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    file.bytes.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+            file.bytes.push_back(raw[i]);
+    file.at = 0;
+    return true;
+}
+
+// One read of at most 80 characters, the line feed included: a longer line
+// is split, and its rest is read as the next line. At the end of the file
+// the line is empty and the result false.
+bool read_drop_line(text_file &file, drop_line &line)
+{
+    line.clear();
+    if (file.at >= file.bytes.size())
+        return false;
+    std::size_t n = 0;
+    char buf[drop_line_max + 1];
+    while (n < drop_line_max && file.at < file.bytes.size()) {
+        char ch = file.bytes[file.at++];
+        buf[n++] = ch;
+        if (ch == '\n')
+            break;
+    }
+    buf[n] = '\0';
+    line.assign(buf);
+    return true;
+}
+
+template <std::size_t N>
+void text_then_trim(fixed_text<N> &field, const drop_line &line, std::size_t width)
+{
+    field.assign(line.c_str(), width);
+    trim_line(field.data());
+}
+
+template <std::size_t N>
+void trim_then_text(fixed_text<N> &field, const drop_line &line, std::size_t width)
+{
+    drop_line trimmed = line;
+    trim_line(trimmed.data());
+    field.assign(trimmed.c_str(), width);
+}
+
+std::uint32_t trimmed_hex(const drop_line &line)
+{
+    drop_line trimmed = line;
+    trim_line(trimmed.data());
+    return parse_hex(trimmed.c_str());
+}
+
+// Lines 5 and 6: a directory below the node directory when it starts with a
+// dot, otherwise the line's first 40 characters.
+void directory_rule(fixed_text<127> &field, const drop_line &line)
+{
+    if (line.s[0] == '.') {
+        field.assign(door.node_path.c_str());
+        field.append(line.c_str());
+    } else {
+        field.assign(line.c_str(), 40);
+    }
+    trim_line(field.data());
+    native_path(field.data());
+}
+
+bool first_is_yes(const drop_line &line)
+{
+    return line.s[0] == 'Y' || line.s[0] == 'y';
+}
+
+void release_names()
+{
+    if (!door.xtrn_names)
+        return;
+    for (std::uint16_t i = 0; i < door.xtrn_count; ++i)
+        std::free(door.xtrn_names[i]);
+    std::free(door.xtrn_names);
+    door.xtrn_names = nullptr;
+}
+
+void read_names(text_file &file)
+{
+    if (door.xtrn_count == 0)
+        return;
+    std::size_t table_bytes = door.xtrn_count * sizeof(char *);
+    door.xtrn_names = static_cast<char **>(std::calloc(door.xtrn_count, sizeof(char *)));
+    if (!door.xtrn_names) {
+        console_print("Allocation error 1: %u\r\n", static_cast<unsigned>(table_bytes));
+        door_exit(1);
+    }
+    drop_line line;
+    for (std::uint16_t i = 0; i < door.xtrn_count; ++i) {
+        read_drop_line(file, line);
+        trim_line(line.data());
+        std::size_t size = line.len() + 1;
+        door.xtrn_names[i] = static_cast<char *>(std::malloc(size));
+        if (!door.xtrn_names[i]) {
+            console_print("Allocation error 2 (%u): %u\r\n", static_cast<unsigned>(i),
+                          static_cast<unsigned>(size));
+            door_exit(1);
+        }
+        std::memcpy(door.xtrn_names[i], line.c_str(), size);
+    }
+}
+
+void read_main_lines(text_file &file)
+{
+    drop_line line;
+    auto next = [&]() { return read_drop_line(file, line); };
+    auto number = [&]() { next(); return parse_number(line.c_str()); };
+
+    next(); text_then_trim(door.caller_name, line, 25);
+    next(); text_then_trim(door.board_name, line, 40);
+    next(); text_then_trim(door.sysop_name, line, 40);
+    next(); text_then_trim(door.chat_name, line, 40);
+    next(); directory_rule(door.node_status_dir, line);
+    next(); directory_rule(door.board_data_dir, line);
+    door.node_count = static_cast<std::uint8_t>(number());
+    door.this_node = static_cast<std::uint8_t>(number());
+    door.seconds_left = static_cast<std::uint16_t>(number());
+    next();
+    door.caller_term = line.s[0] == 'Y' ? (TERM_ANSI | TERM_COLOR) : line.s[0] == 'M' ? TERM_ANSI : 0;
+    door.caller_rows = static_cast<std::int8_t>(number());
+    door.dropline_12 = static_cast<std::int32_t>(number());
+    door.caller_level = static_cast<std::int8_t>(number());
+    next(); // line 14 is not used
+    next(); door.caller_birth.assign(line.c_str(), 8);
+    next(); door.dropline_16 = line.s[0];
+    door.caller_number = static_cast<std::uint16_t>(number());
+    next(); door.caller_phone.assign(line.c_str(), 12);
+    door.status_check = static_cast<std::uint8_t>(number());
+    door.dropline_20 = static_cast<std::uint16_t>(number());
+    next(); door.dropline_21 = static_cast<std::uint16_t>(trimmed_hex(line));
+    door.dropline_22 = static_cast<std::int32_t>(number());
+    door.dropline_flags = 0;
+    next(); if (first_is_yes(line)) door.dropline_flags |= 0x01;
+    next(); if (first_is_yes(line)) door.dropline_flags |= 0x02;
+    for (auto &field : door.dropline_25_30) {
+        next();
+        text_then_trim(field, line, 40);
+    }
+    door.status_word_addr = number();
+    door.xtrn_count = static_cast<std::uint16_t>(number());
+}
+
+void read_trailing_lines(text_file &file)
+{
+    drop_line line;
+    for (auto &field : door.dropline_b1_b4) {
+        read_drop_line(file, line);
+        field.assign(line.c_str(), 26);
+    }
+    read_drop_line(file, line);
+    door.dropline_b5 = trimmed_hex(line);
+    read_drop_line(file, line); text_then_trim(door.dropline_b6, line, 30);
+    read_drop_line(file, line); text_then_trim(door.dropline_b7, line, 30);
+    read_drop_line(file, line); text_then_trim(door.caller_zip, line, 10);
+    read_drop_line(file, line); door.dropline_b9.assign(line.c_str(), 26);
+    read_drop_line(file, line); door.dropline_b10.assign(line.c_str(), 26);
+    if (read_drop_line(file, line))
+        door.idle_options = static_cast<std::uint16_t>(parse_number(line.c_str()));
+    read_drop_line(file, line); trim_then_text(door.dropline_b12, line, 25);
+}
+
+void read_drop_file()
+{
+    path_text path = join_path(door.node_path.c_str(), "XTRN.DAT");
+    text_file file;
+    if (!load_text_file(path.c_str(), file)) {
+        console_print("Can't open %s\n", path.c_str());
+        door_exit(1);
+    }
+    release_names();
+    read_main_lines(file);
+    read_names(file);
+    read_trailing_lines(file);
+}
+
+// INTRCRVN.DAT names the host's status word for this run only: read and
+// delete it.
+void read_status_override()
+{
+    path_text path = join_path(door.node_path.c_str(), "INTRCRVN.DAT");
+    if (!file_exists(path.c_str()))
+        return;
+    text_file file;
+    if (!load_text_file(path.c_str(), file)) {
+        console_print("Can't open %s\n", path.c_str());
+        door_exit(1);
+    }
+    drop_line line;
+    read_drop_line(file, line);
+    door.status_word_addr = parse_number(line.c_str());
+    unlink(path.c_str());
+}
+
+void open_node_file()
+{
+    path_text path = join_path(door.node_status_dir.c_str(), "NODE.DAB");
+    static bool node_file_open = false;
+    if (node_file_open)
+        close(door.node_handle);
+    door.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    node_file_open = door.node_handle >= 0;
+    if (door.node_handle < 0) {
+        print_text("\r\n\aError opening %s\r\n", path.c_str());
+        door_exit(1);
+    }
+}
+
+// A 25-character record ends with its carriage return at byte 25.
+void probe_name_width()
+{
+    path_text path = join_path(door.board_data_dir.c_str(), "USER/NAME.DAT");
+    int fd = nopen(path.c_str(), ACCESS_READ);
+    if (fd < 0) {
+        console_print("\r\n\aError opening %s\r\n", path.c_str());
+        door_exit(1);
+    }
+    char head[30] = {};
+    std::size_t got = 0;
+    while (got < 26) {
+        ssize_t n = read(fd, head + got, 26 - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    door.name_width = head[25] == '\r' ? 25 : 30;
+}
+
+} // namespace
+
+void door_init()
+{
+    install_break_handler();
+    door.desqview = 0x0100; // the idle yield of the key wait is always there
+    read_drop_file();
+    read_status_override();
+    door.started_at = static_cast<std::int32_t>(platform.now_seconds());
+    door.carry_text.clear();
+    set_attr(7);
+    door.hotkey_attr = 15;
+    door.text_attr = 2;
+    door.idle_warn = 180;
+    door.idle_limit = 300;
+    door.line_count = 0;
+    door.default_msg_node = 0;
+    door.output_aborted = 0;
+    open_node_file();
+    probe_name_width();
+}

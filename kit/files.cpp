@@ -1,0 +1,112 @@
+// Small file services for the host's shared files: opening under the
+// sharing rules with retries, line trimming, number conversions, and
+// directory look-ups.
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "door.h"
+#include "platform.h"
+
+namespace {
+
+constexpr int max_retries = 50;
+constexpr int retries_without_wait = 10;
+
+int open_flags(open_access access)
+{
+    switch (access) {
+    case ACCESS_READ: return O_RDONLY;
+    case ACCESS_READ_WRITE: return O_RDWR;
+    case ACCESS_WRITE_CREATE_APPEND: return O_WRONLY | O_CREAT | O_APPEND;
+    case ACCESS_RW_CREATE_TRUNCATE: return O_RDWR | O_CREAT;
+    case ACCESS_RW_CREATE_APPEND: return O_RDWR | O_CREAT | O_APPEND;
+    }
+    return O_RDONLY;
+}
+
+} // namespace
+
+int nopen(const char *path, open_access access)
+{
+    int flags = open_flags(access);
+    bool truncate = access == ACCESS_RW_CREATE_TRUNCATE;
+    int retries = 0;
+    int fd = -1;
+    share_result result;
+    for (;;) {
+        result = open_shared(path, flags, truncate, &fd);
+        if (result != SHARE_DENIED)
+            break;
+        if (retries == max_retries) {
+            ++retries;
+            break;
+        }
+        ++retries;
+        if (retries > retries_without_wait)
+            wait_ms(50);
+    }
+    if (retries >= 26 && retries <= 50)
+        print_text("\r\nNOPEN COLLISION - File: %s Count: %d\r\n", path, retries);
+    if (result == SHARE_DENIED)
+        put_text("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
+    return result == SHARE_OK ? fd : -1;
+}
+
+void trim_line(char *text)
+{
+    char *tab = std::strchr(text, '\t');
+    if (tab)
+        *tab = '\0';
+    std::size_t n = std::strlen(text);
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32)
+        text[--n] = '\0';
+}
+
+std::uint32_t parse_hex(const char *text)
+{
+    std::uint32_t result = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p && *p != ' '; ++p) {
+        result = result * 16 + (*p & 0x0F);
+        if (*p & 0x40)
+            result += 9;
+    }
+    return result;
+}
+
+// Decimal text: leading white space, an optional sign, digits up to the
+// first non-digit, accumulated modulo 2^32.
+std::uint32_t parse_number(const char *text)
+{
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    std::uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+    return negative ? 0u - value : value;
+}
+
+bool file_exists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::int32_t file_size(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int32_t>(st.st_size);
+}
+
+void native_path(char *path)
+{
+    for (char *p = path; *p; ++p)
+        if (*p == '\\')
+            *p = path_sep;
+}

@@ -1,0 +1,286 @@
+// Attribute-coded output: every byte to the caller passes put_char, which
+// counts lines, keeps the current-line record and pauses a full screen.
+//
+// Escape sequences sent from here:
+//   ESC [0m        all attributes off (back to white on black)
+//   ESC [5m        blink on
+//   ESC [1m        high intensity on
+//   ESC [30m..37m  foreground colour (ANSI colour digit)
+//   ESC [40m..47m  background colour (ANSI colour digit)
+//   ESC [2J        clear the screen
+//   ESC [nC        cursor right by n columns
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+#include "door.h"
+#include "platform.h"
+
+door_context door;
+line_record current_line;
+
+namespace {
+
+constexpr std::uint8_t ATTR_NORMAL = 7;
+constexpr std::uint8_t ATTR_FG = 0x07;
+constexpr std::uint8_t ATTR_BRIGHT = 0x08;
+constexpr std::uint8_t ATTR_BG = 0x70;
+constexpr std::uint8_t ATTR_BLINK = 0x80;
+
+// PC colour number to ANSI colour digit.
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+const char pause_prompt[] = "\x01_\x01r\x01h[Hit a key] ";
+
+bool has_ansi() { return (door.caller_term & TERM_ANSI) != 0; }
+bool has_colour() { return (door.caller_term & TERM_COLOR) != 0; }
+
+void record_byte(unsigned char ch)
+{
+    switch (ch) {
+    case '\n':
+        ++door.line_count;
+        current_line.line_len = 0;
+        break;
+    case '\f':
+        door.line_count = 0;
+        current_line.line_len = 0;
+        break;
+    case '\b':
+        if (current_line.line_len != 0)
+            --current_line.line_len;
+        break;
+    default:
+        if (current_line.line_len == 0)
+            current_line.line_start_attr = door.current_attr;
+        if (current_line.line_len >= line_record_size)
+            current_line.line_len = 0;
+        current_line.line_text[current_line.line_len++] = static_cast<char>(ch);
+        break;
+    }
+}
+
+// With fewer than two rows every byte would complete a screen: no paging.
+void page_if_full()
+{
+    if (door.caller_rows >= 2 && door.line_count == door.caller_rows - 1) {
+        door.line_count = 0;
+        pause_screen();
+    }
+}
+
+std::uint8_t monochrome(std::uint8_t a)
+{
+    if (a & ATTR_FG)
+        a |= ATTR_FG;
+    if (a & ATTR_BG)
+        a |= ATTR_BG;
+    if ((a & ATTR_FG) == ATTR_FG && (a & ATTR_BG) == ATTR_BG)
+        a &= static_cast<std::uint8_t>(~ATTR_FG);
+    return a;
+}
+
+void set_foreground(int pc_colour)
+{
+    set_attr(static_cast<std::uint8_t>((door.current_attr & 0xF8) | pc_colour));
+}
+
+void set_background(int ansi_bits)
+{
+    set_attr(static_cast<std::uint8_t>((door.current_attr & 0x8F) | ansi_bits));
+}
+
+void move_right(unsigned count)
+{
+    if (has_ansi()) {
+        print_text("\x1b[%uC", count);
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        put_char(' ');
+}
+
+} // namespace
+
+void put_char(unsigned char ch)
+{
+    out_byte(ch);
+    record_byte(ch);
+    page_if_full();
+}
+
+void put_text(const char *str)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p) {
+        if (door.output_aborted)
+            return;
+        if (*p == 0x01) {
+            if (p[1] == '\0')
+                return;
+            ++p;
+            apply_code(*p);
+            continue;
+        }
+        put_char(*p);
+    }
+}
+
+void put_raw(const char *str)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p)
+        put_char(*p);
+}
+
+// Formatted text longer than the buffer is cut at the buffer's end.
+void print_text(const char *format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    put_text(buffer);
+}
+
+void print_raw(const char *format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    put_raw(buffer);
+}
+
+void console_print(const char *format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    std::size_t len = static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
+                                                                   : sizeof buffer - 1;
+    out_bytes(buffer, len);
+}
+
+std::size_t visible_length(const char *str)
+{
+    std::size_t count = 0;
+    for (const char *p = str; *p; ++p) {
+        if (*p == 0x01) {
+            if (p[1] == '\0')
+                break;
+            ++p;
+            continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void set_attr(std::uint8_t attr)
+{
+    if (!has_ansi())
+        return;
+    std::uint8_t a = has_colour() ? attr : monochrome(attr);
+    std::uint8_t cur = door.current_attr;
+    if (a == cur)
+        return;
+    bool reset = (!(a & ATTR_BRIGHT) && (cur & ATTR_BRIGHT)) ||
+                 (!(a & ATTR_BLINK) && (cur & ATTR_BLINK)) || a == ATTR_NORMAL;
+    if (reset) {
+        print_text("\x1b[0m");
+        cur = ATTR_NORMAL;
+    }
+    if (a != ATTR_NORMAL) {
+        if ((a & ATTR_BLINK) && !(cur & ATTR_BLINK))
+            print_text("\x1b[5m");
+        if ((a & ATTR_BRIGHT) && !(cur & ATTR_BRIGHT))
+            print_text("\x1b[1m");
+        if ((a & ATTR_FG) != (cur & ATTR_FG))
+            print_text("\x1b[3%dm", ansi_colour[a & ATTR_FG]);
+        if ((a & ATTR_BG) != (cur & ATTR_BG))
+            print_text("\x1b[4%dm", ansi_colour[(a & ATTR_BG) >> 4]);
+    }
+    door.current_attr = a;
+}
+
+void apply_code(unsigned char code)
+{
+    if (code >= 127) {
+        move_right(code - 127u);
+        return;
+    }
+    std::uint8_t cur = door.current_attr;
+    switch (std::toupper(code)) {
+    case '-': if (cur & 0xF8) set_attr(ATTR_NORMAL); break;
+    case '_': if (cur & 0xF0) set_attr(ATTR_NORMAL); break;
+    case 'N': set_attr(ATTR_NORMAL); break;
+    case 'H': set_attr(cur | ATTR_BRIGHT); break;
+    case 'I': set_attr(cur | ATTR_BLINK); break;
+    case 'K': set_foreground(0); break;
+    case 'B': set_foreground(1); break;
+    case 'G': set_foreground(2); break;
+    case 'C': set_foreground(3); break;
+    case 'R': set_foreground(4); break;
+    case 'M': set_foreground(5); break;
+    case 'Y': set_foreground(6); break;
+    case 'W': set_foreground(7); break;
+    case '0': set_background(0x00); break;
+    case '1': set_background(0x40); break;
+    case '2': set_background(0x20); break;
+    case '3': set_background(0x60); break;
+    case '4': set_background(0x10); break;
+    case '5': set_background(0x50); break;
+    case '6': set_background(0x30); break;
+    case '7': set_background(0x70); break;
+    case 'L': clear_screen(); break;
+    case 'P': pause_screen(); break;
+    default: break;
+    }
+}
+
+// Without ANSI there is no local console to clear apart from the caller's
+// screen, so the form feed is all.
+void clear_screen()
+{
+    if (has_ansi())
+        print_text("\x1b[2J");
+    else
+        put_char('\f');
+    door.line_count = 0;
+}
+
+void pause_screen()
+{
+    std::uint8_t remembered = door.current_attr;
+    door.line_count = 0;
+    put_text(pause_prompt);
+    wait_key(0);
+    for (std::size_t i = 0; i < visible_length(pause_prompt); ++i)
+        put_text("\b \b");
+    set_attr(remembered);
+}
+
+void put_hotkey_text(const char *str)
+{
+    set_attr(door.text_attr);
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p) {
+        if (*p == '~' && p[1] != '\0') {
+            ++p;
+            if (!has_ansi())
+                put_char('(');
+            set_attr(door.hotkey_attr);
+            put_char(*p);
+            if (!has_ansi())
+                put_char(')');
+            set_attr(door.text_attr);
+            continue;
+        }
+        put_char(*p);
+    }
+    set_attr(ATTR_NORMAL);
+}

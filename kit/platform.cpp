@@ -1,0 +1,92 @@
+// Platform services built on the replaceable operations: the one buffered
+// writer of both output routes, the keyboard helpers, the host status word
+// and the BIOS-style tick counter.
+#include "platform.h"
+
+#include "door.h"
+
+namespace {
+
+char out_buffer[4096];
+std::size_t out_used = 0;
+bool caller_gone = false;
+
+void put_buffered(char ch)
+{
+    if (out_used == sizeof out_buffer)
+        out_flush();
+    out_buffer[out_used++] = ch;
+}
+
+// Ticks of the PC timer: 1193182 / 65536 a second.
+constexpr std::int64_t tick_numerator = 65536LL * 1000000000LL; // ns per tick times 1193182
+constexpr std::int64_t tick_denominator = 1193182;
+
+} // namespace
+
+void out_byte(unsigned char ch)
+{
+    if (ch == '\n')
+        put_buffered('\r');
+    put_buffered(static_cast<char>(ch));
+}
+
+void out_bytes(const char *bytes, std::size_t len)
+{
+    for (std::size_t i = 0; i < len; ++i)
+        out_byte(static_cast<unsigned char>(bytes[i]));
+}
+
+void out_flush()
+{
+    std::size_t len = out_used;
+    out_used = 0;
+    if (len == 0 || caller_gone)
+        return;
+    if (!platform.write_out(out_buffer, len)) {
+        // The caller is gone: nothing more can reach them, end quietly.
+        caller_gone = true;
+        door_exit(0);
+    }
+}
+
+void drain_keys()
+{
+    while (platform.connected() && platform.key_waiting())
+        platform.read_key();
+}
+
+void console_key()
+{
+    out_flush();
+    while (platform.connected() && !platform.key_waiting())
+        platform.wait_input(50);
+    if (platform.connected())
+        platform.read_key();
+}
+
+std::uint16_t host_status_word(std::uint32_t)
+{
+    return platform.connected() ? 0x8000 : 0;
+}
+
+std::uint32_t bios_ticks()
+{
+    __int128 ns = platform.monotonic_ns();
+    return static_cast<std::uint32_t>(ns * tick_denominator / tick_numerator);
+}
+
+std::int64_t ns_to_next_tick()
+{
+    __int128 ns = platform.monotonic_ns();
+    __int128 next_tick = ns * tick_denominator / tick_numerator + 1;
+    // First nanosecond at which the counter shows next_tick.
+    __int128 boundary = (next_tick * tick_numerator + tick_denominator - 1) / tick_denominator;
+    return static_cast<std::int64_t>(boundary - ns);
+}
+
+[[noreturn]] void door_exit(int code)
+{
+    out_flush();
+    platform.exit_process(code);
+}

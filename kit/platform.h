@@ -1,0 +1,84 @@
+// The platform layer: the only code that touches the operating system for
+// the caller's line (keys and output), time, sharing modes, locks and
+// signals. The operations the kit's logic depends on go through the record
+// `platform`, so a test can replace keys, clocks and the output sink and run
+// the kit deterministically.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One key from the keyboard service: a character code, or 0 with a PC scan
+// code for a special key.
+struct platform_key {
+    std::uint8_t code;
+    std::uint8_t scan;
+};
+
+struct platform_ops {
+    // Writes bytes to the caller; false when the caller is gone.
+    bool (*write_out)(const char *bytes, std::size_t len);
+    // True when a key is waiting; never blocks.
+    bool (*key_waiting)();
+    // Reads one waiting key.
+    platform_key (*read_key)();
+    // Blocks until a key may be waiting or `ms` milliseconds have passed.
+    void (*wait_input)(unsigned ms);
+    // True while the caller's connection is up.
+    bool (*connected)();
+    // Wall clock in seconds.
+    std::int64_t (*now_seconds)();
+    // Monotonic clock in nanoseconds.
+    std::int64_t (*monotonic_ns)();
+    // Sleeps for `ns` nanoseconds or until a signal arrives.
+    void (*sleep_ns)(std::int64_t ns);
+    // Ends the process.
+    [[noreturn]] void (*exit_process)(int code);
+};
+
+extern platform_ops platform;
+
+// The real operations on standard input and output.
+extern const platform_ops posix_platform;
+
+// Puts the caller's terminal into raw mode (when it is one) and installs the
+// signal handlers: SIGINT as the console break, SIGHUP as a hang-up, SIGPIPE
+// ignored, fatal signals restoring the terminal. Safe to call again.
+void platform_start();
+
+// SIGINT as the console break: break_handler, and the program goes on.
+void install_break_handler();
+
+// Console breaks seen so far; the millisecond wait ends when it changes.
+std::uint32_t console_break_count();
+void note_console_break();
+
+// ---- Buffered writer shared by both output routes ----
+// Every line feed goes out as CR LF. Flushed before any wait and at exit.
+void out_byte(unsigned char ch);
+void out_bytes(const char *bytes, std::size_t len);
+void out_flush();
+
+// ---- Keyboard helpers built on the ops ----
+// Throws away every key already waiting.
+void drain_keys();
+// One byte read from the caller's line; returns at once at end of input.
+void console_key();
+
+// ---- Host status word ----
+// The host's 16-bit status word: 0x8000 while the caller is connected.
+std::uint16_t host_status_word(std::uint32_t address);
+
+// ---- BIOS tick counter (1193182/65536 ticks a second) ----
+std::uint32_t bios_ticks();
+// Nanoseconds from now until the next tick boundary.
+std::int64_t ns_to_next_tick();
+
+// ---- Files with sharing modes ----
+enum share_result { SHARE_OK, SHARE_DENIED, SHARE_FAILED };
+// Opens with open(2) flags (never O_TRUNC) and takes a whole-file lock:
+// shared for a read-only open, exclusive otherwise. Truncates after the lock
+// when asked. On SHARE_OK *fd holds the descriptor.
+share_result open_shared(const char *path, int flags, bool truncate, int *fd);
+// Mode for files the kit creates: callers' data, not for other local users.
+inline constexpr unsigned kit_file_mode = 0660;

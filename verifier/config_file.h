@@ -1,0 +1,80 @@
+// QUIZGATE.CFG: 29 text lines whose meaning is their position. This module
+// is the file format's one owner; the verifier reads it here, and the
+// installer reads and writes it here.
+#pragma once
+
+#include <cstdint>
+
+#include "door.h"
+
+inline constexpr int cfg_line_count = 29;
+inline constexpr const char *cfg_file_name = "QUIZGATE.CFG";
+inline constexpr const char *log_file_name = "QUIZGATE.LOG";
+
+// Only the first 80 characters of a line are significant.
+using cfg_line = fixed_text<80>;
+using colour_text = fixed_text<5>;
+
+struct cfg_raw_lines {
+    cfg_line line[cfg_line_count]; // line[0] is file line 1; a missing line is empty
+};
+
+enum cfg_read_result { CFG_READ_OK, CFG_OPEN_FAILED, CFG_READ_FAILED };
+
+// Reads the 29 lines of `path` without line-end translation (a carriage
+// return stays and goes with the trim).
+cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw);
+
+// The conversions of a line.
+template <std::size_t N>
+void cut_then_trim(fixed_text<N> &field, const cfg_line &line, std::size_t width)
+{
+    field.assign(line.c_str(), width);
+    trim_line(field.data());
+}
+
+template <std::size_t N>
+void trim_then_cut(fixed_text<N> &field, const cfg_line &line, std::size_t width)
+{
+    cfg_line trimmed = line;
+    trim_line(trimmed.data());
+    field.assign(trimmed.c_str(), width);
+}
+
+// A pair line: the first four characters are colour A, the rest colour B;
+// each is trimmed and cut to five.
+void read_pair_line(const cfg_line &line, colour_text &a, colour_text &b);
+
+struct verifier_config_record {
+    fixed_text<2> run_chance;
+    fixed_text<2> reduce_level;
+    fixed_text<27> flags_add[4];
+    fixed_text<27> flags_remove[4];
+    fixed_text<27> exempt_add;
+    fixed_text<27> restrict_add;
+    fixed_text<27> exempt_remove;
+    fixed_text<27> restrict_remove;
+    fixed_text<10> credits;
+    fixed_text<35> notify_path; // 27 as read, room for the user's file name
+    fixed_text<4> notify_user;
+    fixed_text<39> log_file;
+    std::int8_t skip_level;
+    fixed_text<3> questions;
+    colour_text header_color_a[3];
+    colour_text header_color_b[3];
+    colour_text prompt_color;
+    colour_text notice_color_a[3];
+    colour_text notice_color_b[3];
+    fixed_text<80> wrong_msg;
+    fixed_text<80> failed_msg;
+};
+
+extern verifier_config_record verifier_config;
+
+// Fills verifier_config from the raw lines.
+void convert_verifier_config(const cfg_raw_lines &raw);
+
+// Reads QUIZGATE.CFG from the current directory into verifier_config. A
+// file that cannot be opened or read is reported to the caller, and the
+// run ends as a start-up failure.
+void load_config();

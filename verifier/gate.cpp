@@ -1,0 +1,110 @@
+// Whether this caller is asked at all, and which question.
+#include <cctype>
+#include <cstdlib>
+
+#include "config_file.h"
+#include "platform.h"
+#include "verifier.h"
+
+int run_chance_value(const char *text)
+{
+    return static_cast<std::int16_t>(parse_number(text));
+}
+
+// A chance of 1 means every caller, and 0 (an empty or non-numeric line)
+// acts as 1: there is nothing to divide by.
+int draw_run_chance(int n)
+{
+    int v = next_random();
+    int divisor = std::abs(n);
+    if (divisor <= 1)
+        return 1;
+    return v % divisor;
+}
+
+gate_outcome decide_gate(bool debug, int r, std::int8_t skip_level, std::int8_t caller_level)
+{
+    if (debug)
+        return GATE_ASK;
+    if (r != 1)
+        return GATE_NOT_DRAWN;
+    if (skip_level <= caller_level && caller_level <= 90)
+        return GATE_TRUSTED;
+    if (caller_level >= 90)
+        return GATE_SYSOP;
+    return GATE_ASK;
+}
+
+namespace {
+
+void show_debug_lines(int r, int n)
+{
+    put_text("\x01h\x01mDebug MODE is \x01wON");
+    print_text("\x01m Die Roll =\x01w %d ", r);
+    print_text("\x01m User Level = \x01w %d\r\n", door.caller_level);
+    print_text("\r\n\r\x01hAlways Run in DeBUG / Run Chance Configed for\x01y %.2d\x01b /\x01y 01\x01r odds\r\n",
+               n);
+}
+
+// A line feed that an untrimmed drop-file field keeps is no answer.
+bool has_content(const char *text)
+{
+    for (const char *p = text; *p; ++p)
+        if (*p != '\n' && *p != '\r')
+            return true;
+    return false;
+}
+
+} // namespace
+
+void run_gate(int r)
+{
+    bool debug = verifier_state.debug_mode == 1;
+    if (debug)
+        show_debug_lines(r, run_chance_value(verifier_config.run_chance.c_str()));
+    switch (decide_gate(debug, r, verifier_config.skip_level, door.caller_level)) {
+    case GATE_NOT_DRAWN:
+        door_exit(0);
+    case GATE_TRUSTED:
+        put_text("\r\n\x01b\x01hYou are trusted and \x01r\x01iNot Required \x01n\x01h\x01bto pass this test\r\n");
+        door_exit(0);
+    case GATE_SYSOP:
+        put_text("\r\n\x01b\x01hSysops are \x01r\x01iNot Required \x01n\x01h\x01bto pass this test\r\n");
+        door_exit(0);
+    case GATE_ASK:
+        break;
+    }
+    seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
+    if (debug)
+        print_text("Question = %.3s", verifier_config.questions.c_str());
+    verifier_state.question = choose_question(verifier_config.questions.c_str(), answers_held());
+    if (debug)
+        print_text(" Random Roll = %d", static_cast<int>(verifier_state.question));
+}
+
+held_answers answers_held()
+{
+    held_answers held;
+    held.present[0] = door.caller_phone.len() > 8 && has_content(door.caller_phone.c_str() + 8);
+    held.present[1] = has_content(door.caller_zip.c_str());
+    held.present[2] = has_content(door.caller_birth.c_str());
+    return held;
+}
+
+question_kind choose_question(const char *letters, const held_answers &held)
+{
+    question_kind possible[3];
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        int letter = std::toupper(static_cast<unsigned char>(letters[i]));
+        if (letter != 'Y' && letter != 'N')
+            return QUESTION_NONE; // also a field shorter than three letters
+        if (letter == 'Y' && held.present[i])
+            possible[count++] = static_cast<question_kind>(i + 1);
+    }
+    if (count == 0)
+        return QUESTION_NONE;
+    if (count == 1)
+        return possible[0];
+    return possible[next_random() % count];
+}

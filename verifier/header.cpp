@@ -1,0 +1,24 @@
+// The three header lines every asked-or-not caller sees after the screen is
+// cleared.
+//
+// Escape sequence sent from here (besides those of the attribute codes):
+//   ESC [1;1H   cursor to the top left corner
+#include "config_file.h"
+#include "platform.h"
+#include "verifier.h"
+
+const char *const maker_notice = "Written for sysops who want to know who is calling";
+
+void show_header()
+{
+    const verifier_config_record &c = verifier_config;
+    clear_screen();
+    console_print("\x1b[%d;%dH", 1, 1);
+    door.line_count = 0;
+    print_text("\r\n%s Corvane Information Verifier%s %s.%s%s%s%s", c.header_color_a[0].c_str(),
+               c.header_color_b[0].c_str(), "2", "0", "1", "", "");
+    print_text("\r\n%s         SDK Version %sv%s\x01n", c.header_color_a[1].c_str(),
+               c.header_color_b[1].c_str(), kit_version);
+    print_text("\r\n%s %s %s-%s the quizgate door\x01n\r\n", c.header_color_a[2].c_str(), maker_notice,
+               c.header_color_b[2].c_str(), c.header_color_a[2].c_str());
+}

@@ -1,0 +1,34 @@
+// quizgate: asks a caller one question whose answer the board holds.
+#include <cstdlib>
+
+#include "config_file.h"
+#include "platform.h"
+#include "verifier.h"
+
+int main(int argc, char **argv)
+{
+    platform_start();
+    drain_keys();
+    switch (read_command_line(argc, argv, std::getenv("CRVNNODE"))) {
+    case COMMAND_HELP:
+        show_usage();
+        door_exit(0);
+    case COMMAND_VERSION:
+        show_version();
+        door_exit(0);
+    case COMMAND_USAGE:
+        show_usage();
+        console_key();
+        door_exit(0);
+    case COMMAND_RUN:
+        break;
+    }
+    door_init();
+    load_config();
+    seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
+    int r = draw_run_chance(run_chance_value(verifier_config.run_chance.c_str()));
+    show_header();
+    run_gate(r);
+    // The questions themselves are not built yet: the run ends here.
+    door_exit(0);
+}

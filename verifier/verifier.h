@@ -1,0 +1,58 @@
+// The verifier's process-wide state and its steps: command line, header,
+// gate and question selection.
+#pragma once
+
+#include <cstdint>
+
+#include "door.h"
+
+inline constexpr const char *verifier_version = "2.01";
+
+enum question_kind { QUESTION_NONE = 0, QUESTION_PHONE = 1, QUESTION_ZIP = 2, QUESTION_BIRTH = 3 };
+
+struct verifier_state_record {
+    std::uint8_t debug_mode;
+    question_kind question;
+    std::uint8_t passed;
+    fixed_text<39> asked_text;
+    fixed_text<10> expected_text;
+    fixed_text<10> answer_text;
+};
+
+extern verifier_state_record verifier_state;
+
+// ---- Command line ----
+enum command_action { COMMAND_RUN, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION };
+
+// Fills node_path (with its separator) and debug_mode from the arguments and
+// CRVNNODE; `environment_node` is that variable's value or null.
+command_action read_command_line(int argc, const char *const *argv, const char *environment_node);
+void show_usage();
+void show_version();
+
+// ---- Header ----
+// The maker's notice of header line 3; the installer shows the same words.
+extern const char *const maker_notice;
+void show_header();
+
+// ---- Gate ----
+enum gate_outcome { GATE_ASK, GATE_NOT_DRAWN, GATE_TRUSTED, GATE_SYSOP };
+
+// The run chance N as a signed 16-bit number.
+int run_chance_value(const char *text);
+// r from the next generator value: 1 lets the run go on.
+int draw_run_chance(int n);
+gate_outcome decide_gate(bool debug, int r, std::int8_t skip_level, std::int8_t caller_level);
+// Runs the gate with its messages; returns only when the caller is asked.
+void run_gate(int r);
+
+// ---- Question selection ----
+// Whether the board holds an answer to each question (index 0 phone,
+// 1 ZIP code, 2 birth date).
+struct held_answers {
+    bool present[3];
+};
+held_answers answers_held();
+// Picks among the questions that the letters enable and the board can check,
+// taking one generator value only when there is a choice.
+question_kind choose_question(const char *letters, const held_answers &held);
