@@ -30,7 +30,7 @@ constexpr std::uint8_t ATTR_BLINK = 0x80;
 // PC colour number to ANSI colour digit.
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-const char pause_prompt[] = "\x01_\x01r\x01h[Hit a key] ";
+const char pause_prompt[] = "\001_\001r\001h[Hit a key] ";
 
 bool has_ansi() { return (door.caller_term & TERM_ANSI) != 0; }
 bool has_colour() { return (door.caller_term & TERM_COLOR) != 0; }

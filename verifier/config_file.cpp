@@ -87,12 +87,12 @@ void load_config()
     cfg_raw_lines raw;
     cfg_read_result result = read_cfg_lines(cfg_file_name, raw);
     if (result == CFG_OPEN_FAILED) {
-        put_text("\x01h\x01r\x01iError\x01n\x01r\x01h opening QUIZGATE.CFG\r\n");
-        put_text("\x01w1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE Directory.");
+        put_text("\001h\001r\001iError\001n\001r\001h opening QUIZGATE.CFG\r\n");
+        put_text("\001w1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE Directory.");
         pause_screen();
     }
     if (result != CFG_READ_OK) {
-        put_text("\x01h\x01r\x01iError\x01n\x01r\x01h converting quizgate.cfg to stream\r\n");
+        put_text("\001h\001r\001iError\001n\001r\001h converting quizgate.cfg to stream\r\n");
         pause_screen();
         // Without a configuration nothing can be asked or written.
         door_exit(1);

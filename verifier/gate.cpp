@@ -39,10 +39,10 @@ namespace {
 
 void show_debug_lines(int r, int n)
 {
-    put_text("\x01h\x01mDebug MODE is \x01wON");
-    print_text("\x01m Die Roll =\x01w %d ", r);
-    print_text("\x01m User Level = \x01w %d\r\n", door.caller_level);
-    print_text("\r\n\r\x01hAlways Run in DeBUG / Run Chance Configed for\x01y %.2d\x01b /\x01y 01\x01r odds\r\n",
+    put_text("\001h\001mDebug MODE is \001wON");
+    print_text("\001m Die Roll =\001w %d ", r);
+    print_text("\001m User Level = \001w %d\r\n", door.caller_level);
+    print_text("\r\n\r\001hAlways Run in DeBUG / Run Chance Configed for\001y %.2d\001b /\001y 01\001r odds\r\n",
                n);
 }
 
@@ -66,10 +66,10 @@ void run_gate(int r)
     case GATE_NOT_DRAWN:
         door_exit(0);
     case GATE_TRUSTED:
-        put_text("\r\n\x01b\x01hYou are trusted and \x01r\x01iNot Required \x01n\x01h\x01bto pass this test\r\n");
+        put_text("\r\n\001b\001hYou are trusted and \001r\001iNot Required \001n\001h\001bto pass this test\r\n");
         door_exit(0);
     case GATE_SYSOP:
-        put_text("\r\n\x01b\x01hSysops are \x01r\x01iNot Required \x01n\x01h\x01bto pass this test\r\n");
+        put_text("\r\n\001b\001hSysops are \001r\001iNot Required \001n\001h\001bto pass this test\r\n");
         door_exit(0);
     case GATE_ASK:
         break;

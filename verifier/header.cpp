@@ -17,8 +17,8 @@ void show_header()
     door.line_count = 0;
     print_text("\r\n%s Corvane Information Verifier%s %s.%s%s%s%s", c.header_color_a[0].c_str(),
                c.header_color_b[0].c_str(), "2", "0", "1", "", "");
-    print_text("\r\n%s         SDK Version %sv%s\x01n", c.header_color_a[1].c_str(),
+    print_text("\r\n%s         SDK Version %sv%s\001n", c.header_color_a[1].c_str(),
                c.header_color_b[1].c_str(), kit_version);
-    print_text("\r\n%s %s %s-%s the quizgate door\x01n\r\n", c.header_color_a[2].c_str(), maker_notice,
+    print_text("\r\n%s %s %s-%s the quizgate door\001n\r\n", c.header_color_a[2].c_str(), maker_notice,
                c.header_color_b[2].c_str(), c.header_color_a[2].c_str());
 }

@@ -643,6 +643,7 @@ kit/CMakeFiles/doorkit.dir/platform_posix.cpp.o: /work/main/kit/platform_posix.c
   /usr/include/alloca.h \
   /usr/include/x86_64-linux-gnu/bits/stdlib-float.h \
   /usr/include/c++/12/bits/std_abs.h \
+  /usr/include/c++/12/initializer_list \
   /usr/include/c++/12/ctime \
   /usr/include/time.h \
   /usr/include/x86_64-linux-gnu/bits/time.h \

@@ -1,0 +1,20 @@
+// Creates the sample board that `make demo` runs the door against.
+#include <cstdio>
+
+#include "board_fixture.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <board directory>\n", argv[0]);
+        return 2;
+    }
+    remove_tree(argv[1]);
+    board_options options;
+    options.nodes[1].state = 3; // node 2 in use by MARY MODEM at the main menu
+    options.nodes[1].user = 3;
+    options.nodes[1].speed = 28800;
+    board_layout board = make_board(argv[1], options);
+    std::printf("%s\n", board.root.c_str());
+    return 0;
+}

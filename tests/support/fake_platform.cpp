@@ -1,0 +1,94 @@
+#include "fake_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "door.h"
+
+fake_line_state fake;
+
+namespace {
+
+bool fake_write_out(const char *bytes, std::size_t len)
+{
+    ++fake.writes;
+    if (!fake.write_ok)
+        return false;
+    fake.output.append(bytes, len);
+    return true;
+}
+
+bool fake_key_waiting() { return !fake.keys.empty() && fake.keys.front().at_ns <= fake.mono_ns; }
+
+platform_key fake_read_key()
+{
+    if (!fake_key_waiting())
+        return {0, 0};
+    platform_key key = fake.keys.front().key;
+    fake.keys.pop_front();
+    return key;
+}
+
+void fake_wait_input(unsigned ms)
+{
+    std::int64_t until = fake.mono_ns + static_cast<std::int64_t>(ms) * 1000000;
+    if (!fake.keys.empty() && fake.keys.front().at_ns < until && fake.keys.front().at_ns > fake.mono_ns)
+        until = fake.keys.front().at_ns;
+    fake.mono_ns = until;
+}
+
+bool fake_connected() { return fake.connected; }
+
+std::int64_t fake_now_seconds() { return fake.wall_base + fake.mono_ns / 1000000000; }
+
+std::int64_t fake_monotonic_ns() { return fake.mono_ns; }
+
+void fake_sleep_ns(std::int64_t ns)
+{
+    if (ns > 0) {
+        fake.mono_ns += ns;
+        fake.slept_ns += ns;
+    }
+}
+
+// In a death test the child's captured output goes to standard error, where
+// the test's matcher can see it.
+[[noreturn]] void fake_exit_process(int code)
+{
+    std::fwrite(fake.output.data(), 1, fake.output.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+const platform_ops fake_ops = {
+    fake_write_out, fake_key_waiting, fake_read_key, fake_wait_input, fake_connected,
+    fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process,
+};
+
+} // namespace
+
+void install_fake_platform()
+{
+    platform = fake_ops;
+    out_flush(); // whatever an earlier test left in the writer goes to the fake
+    fake = fake_line_state{};
+    door = door_context{};
+    current_line = line_record{};
+}
+
+void restore_platform() { platform = posix_platform; }
+
+void type_keys(const std::string &bytes)
+{
+    for (unsigned char ch : bytes)
+        fake.keys.push_back({fake.mono_ns, {ch, 0}});
+}
+
+std::string take_output()
+{
+    out_flush();
+    std::string out = fake.output;
+    fake.output.clear();
+    return out;
+}

@@ -1,0 +1,37 @@
+// A replaceable platform for unit tests: scripted keys, a fake clock that
+// sleeps and waits advance at once, and captured output.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform.h"
+
+struct scripted_key {
+    std::int64_t at_ns; // arrives once the fake monotonic clock reaches this
+    platform_key key;
+};
+
+struct fake_line_state {
+    std::string output;          // every byte the kit wrote, after flushing
+    std::deque<scripted_key> keys;
+    std::int64_t wall_base = 1700000000; // wall clock at monotonic 0, in seconds
+    std::int64_t mono_ns = 0;
+    bool connected = true;
+    bool write_ok = true;
+    int writes = 0;              // write_out calls
+    std::int64_t slept_ns = 0;   // total of sleep_ns requests
+};
+
+extern fake_line_state fake;
+
+// Resets the fake state and the kit's door context, and installs the fake.
+void install_fake_platform();
+// Puts the real operations back.
+void restore_platform();
+
+// Queues typed bytes that arrive at once.
+void type_keys(const std::string &bytes);
+// Everything written so far, flushed first; clears the capture.
+std::string take_output();

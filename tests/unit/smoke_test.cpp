@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "door.h"
+#include "fake_platform.h"
+
+TEST(Smoke, PutTextReachesFake)
+{
+    install_fake_platform();
+    put_text("a\nb");
+    EXPECT_EQ(take_output(), "a\r\nb");
+}
