@@ -1,0 +1,212 @@
+// QUIZGATE.CFG as the verifier reads it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "board_fixture.h"
+#include "config_file.h"
+#include "fake_platform.h"
+
+namespace {
+
+const std::string A = "\001";
+
+class ConfigReader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        dir = temp_dir("cfg");
+        verifier_config = verifier_config_record{};
+    }
+    void TearDown() override { remove_tree(dir); }
+
+    // Writes the lines with CR LF and reads them through the verifier's reader.
+    void load(const std::vector<std::string> &lines, const std::string &tail = "")
+    {
+        std::string path = dir + "QUIZGATE.CFG";
+        write_file(path, join_lines(lines) + tail);
+        cfg_raw_lines raw;
+        ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
+        convert_verifier_config(raw);
+    }
+
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(ConfigReader, SampleFileFillsEveryField)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines[2] = "ABC";
+    lines[9] = "XYZ";
+    lines[10] = "E1";
+    lines[13] = "R4";
+    lines[14] = "-1000";
+    lines[16] = "0001";
+    load(lines);
+    const verifier_config_record &c = verifier_config;
+    EXPECT_STREQ(c.run_chance.c_str(), "2");
+    EXPECT_STREQ(c.reduce_level.c_str(), "10");
+    EXPECT_STREQ(c.flags_add[0].c_str(), "ABC");
+    EXPECT_STREQ(c.flags_remove[3].c_str(), "XYZ");
+    EXPECT_STREQ(c.exempt_add.c_str(), "E1");
+    EXPECT_STREQ(c.restrict_remove.c_str(), "R4");
+    EXPECT_STREQ(c.credits.c_str(), "-1000");
+    EXPECT_STREQ(c.notify_path.c_str(), "../data/MSGS/");
+    EXPECT_STREQ(c.notify_user.c_str(), "0001");
+    EXPECT_STREQ(c.log_file.c_str(), "../logs/QUIZGATE.LOG");
+    EXPECT_EQ(c.skip_level, 60);
+    EXPECT_STREQ(c.questions.c_str(), "YYY");
+    EXPECT_EQ(std::string(c.header_color_a[0].c_str()), A + "h" + A + "c");
+    EXPECT_EQ(std::string(c.header_color_b[0].c_str()), A + "h" + A + "y");
+    EXPECT_EQ(std::string(c.prompt_color.c_str()), A + "h" + A + "w");
+    EXPECT_EQ(std::string(c.notice_color_b[2].c_str()), A + "h" + A + "w");
+    EXPECT_EQ(std::string(c.wrong_msg.c_str()), A + "h" + A + "rThat is not what the board has on file.");
+    EXPECT_EQ(std::string(c.failed_msg.c_str()), A + "h" + A + "iYou have FAILED the caller verification.");
+}
+
+struct line_case {
+    const char *name;
+    int line;             // 1-based file line
+    std::string text;
+    std::string expected; // what the field holds
+};
+
+class ConfigLine : public ConfigReader, public ::testing::WithParamInterface<line_case> {};
+
+// Which field each case reads back.
+static std::string field_of(int line)
+{
+    const verifier_config_record &c = verifier_config;
+    switch (line) {
+    case 1: return c.run_chance.c_str();
+    case 3: return c.flags_add[0].c_str();
+    case 15: return c.credits.c_str();
+    case 16: return c.notify_path.c_str();
+    case 17: return c.notify_user.c_str();
+    case 18: return c.log_file.c_str();
+    case 19: return std::to_string(c.skip_level);
+    case 20: return c.questions.c_str();
+    case 21: return std::string(c.header_color_a[0].c_str()) + "|" + c.header_color_b[0].c_str();
+    case 24: return c.prompt_color.c_str();
+    case 28: return c.wrong_msg.c_str();
+    }
+    return "?";
+}
+
+TEST_P(ConfigLine, ConvertsAsItsLineSays)
+{
+    const line_case &tc = GetParam();
+    std::vector<std::string> lines = sample_config_lines();
+    lines[static_cast<std::size_t>(tc.line - 1)] = tc.text;
+    load(lines);
+    EXPECT_EQ(field_of(tc.line), tc.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConfigLine,
+    ::testing::Values(
+        line_case{"FlagsCutThenTrimmed", 3, "ABCDEFGHIJKLMNOPQRSTUVWXY  0123456789abcd", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+        line_case{"TabEndsAField", 3, "ABC\tcomment", "ABC"},
+        line_case{"LeadingSpacesStay", 3, "  AB", "  AB"},
+        line_case{"RunChanceTwoCharacters", 1, "123", "12"},
+        line_case{"CreditsTenCharacters", 15, "-123456789012", "-123456789"},
+        line_case{"NotifyPathBackslashes", 16, "D:\\CRVN\\DATA\\MSGS\\", "D:/CRVN/DATA/MSGS/"},
+        line_case{"NotifyUserFourDigits", 17, "000123", "0001"},
+        line_case{"LogPathGetsFileName", 18, "D:\\CRVN\\LOGS\\", "D:/CRVN/LOGS/QUIZGATE.LOG"},
+        line_case{"LogPathCutAt27", 18, "/a/very/long/path/for/the/logs/", "/a/very/long/path/for/the/lQUIZGATE.LOG"},
+        line_case{"SkipLevel90", 19, "90", "90"},
+        line_case{"SkipLevelEmpty", 19, "", "0"},
+        line_case{"SkipLevelSpaceAndSign", 19, "  -5x", "-5"},
+        line_case{"SkipLevelLowEightBits", 19, "200", "-56"},
+        line_case{"SkipLevelNoDigits", 19, "abc", "0"},
+        line_case{"QuestionsThreeLetters", 20, "ynyY", "yny"},
+        line_case{"PairOfTwoCodesEach", 21, A + "h" + A + "b" + A + "y" + A + "h", A + "h" + A + "b|" + A + "y" + A + "h"},
+        line_case{"PairWithOneColour", 21, A + "h", A + "h|"},
+        // The trim also takes a Ctrl-A that ends up last in the first part.
+        line_case{"PairShortFirstMovesSplit", 21, A + "hx" + A + "y", A + "hx|y"},
+        line_case{"PairPartsCutToFive", 21, A + "h" + A + "b" + A + "y" + A + "h" + A + "c" + A + "r",
+                  A + "h" + A + "b|" + A + "y" + A + "h" + A},
+        line_case{"PromptTrimThenCut", 24, "   " + A + "h" + A + "w", "   " + A + "h"},
+        line_case{"WrongMessageEightyWhole", 28, std::string(79, 'w') + "!", std::string(79, 'w') + "!"},
+        line_case{"WrongMessageTrimmedFirst", 28, "  Wrong!   ", "  Wrong!"}),
+    [](const ::testing::TestParamInfo<line_case> &info) { return std::string(info.param.name); });
+
+TEST_F(ConfigReader, LongLineDoesNotShiftTheLinesAfterIt)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines[27] = std::string(120, 'w');
+    lines[28] = "Failed!";
+    load(lines);
+    EXPECT_EQ(std::string(verifier_config.wrong_msg.c_str()), std::string(80, 'w'));
+    EXPECT_STREQ(verifier_config.failed_msg.c_str(), "Failed!");
+}
+
+TEST_F(ConfigReader, ShortFileLeavesMissingLinesEmpty)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines.resize(10);
+    load(lines);
+    EXPECT_STREQ(verifier_config.flags_remove[3].c_str(), lines[9].c_str());
+    EXPECT_TRUE(verifier_config.exempt_add.empty());
+    EXPECT_STREQ(verifier_config.log_file.c_str(), "QUIZGATE.LOG");
+    EXPECT_EQ(verifier_config.skip_level, 0);
+    EXPECT_TRUE(verifier_config.questions.empty());
+    EXPECT_TRUE(verifier_config.header_color_a[0].empty());
+    EXPECT_TRUE(verifier_config.failed_msg.empty());
+}
+
+TEST_F(ConfigReader, LastLineWithoutLineEndIsRead)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines.pop_back();
+    load(lines, "Last words");
+    EXPECT_STREQ(verifier_config.failed_msg.c_str(), "Last words");
+}
+
+// load_config ends the run; the messages reach the caller first.
+class ConfigLoad : public ConfigReader {
+protected:
+    void in_dir() { ASSERT_EQ(chdir(dir.c_str()), 0); }
+};
+
+TEST_F(ConfigLoad, MissingFileReportsPausesTwiceAndEndsWithOne)
+{
+    door.caller_term = 3;
+    door.caller_rows = 24;
+    type_keys("xy");
+    EXPECT_EXIT(
+        {
+            in_dir();
+            load_config();
+        },
+        ::testing::ExitedWithCode(1),
+        "Error.* opening QUIZGATE.CFG\r\r\n.*1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE "
+        "Directory.*Hit a key.*Error.* converting quizgate.cfg to stream\r\r\n.*Hit a key");
+}
+
+TEST_F(ConfigLoad, UnreadableFileReportsConversionOnly)
+{
+    make_dirs(dir + "QUIZGATE.CFG"); // opens, but cannot be read
+    type_keys("x");
+    EXPECT_EXIT(
+        {
+            in_dir();
+            load_config();
+            std::_Exit(9);
+        },
+        ::testing::ExitedWithCode(1), "^Error converting quizgate.cfg to stream\r\r\n\\[Hit a key\\] ");
+}
+
+TEST_F(ConfigLoad, ReadableFileLoads)
+{
+    write_file(dir + "QUIZGATE.CFG", join_lines(sample_config_lines()));
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    in_dir();
+    load_config();
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_STREQ(verifier_config.questions.c_str(), "YYY");
+    EXPECT_EQ(take_output(), "");
+}

@@ -1,0 +1,294 @@
+// The verifier's command line, gate and question selection.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config_file.h"
+#include "fake_platform.h"
+#include "verifier.h"
+
+struct command_case {
+    const char *name;
+    std::vector<const char *> args;
+    const char *environment;
+    command_action action;
+    const char *node_path;
+    int debug;
+};
+
+class CommandLine : public ::testing::TestWithParam<command_case> {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        verifier_state = verifier_state_record{};
+    }
+};
+
+TEST_P(CommandLine, TakesDirectoryAndSwitch)
+{
+    const command_case &tc = GetParam();
+    std::vector<const char *> argv = {"quizgate"};
+    argv.insert(argv.end(), tc.args.begin(), tc.args.end());
+    EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data(), tc.environment), tc.action);
+    if (tc.action == COMMAND_RUN || tc.action == COMMAND_USAGE) {
+        EXPECT_STREQ(door.node_path.c_str(), tc.node_path);
+        EXPECT_EQ(verifier_state.debug_mode, tc.debug);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(
+        command_case{"DirectoryThenLowerSwitch", {"D:\\CRVN\\NODE1", "/d"}, nullptr, COMMAND_RUN, "D:/CRVN/NODE1/", 1},
+        command_case{"SwitchFirst", {"/D", "/bbs/node1/"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
+        command_case{"SwitchWithEnvironment", {"/D"}, "/bbs/node2", COMMAND_RUN, "/bbs/node2/", 1},
+        command_case{"ArgumentBeatsEnvironment", {"/bbs/node3"}, "/bbs/node2", COMMAND_RUN, "/bbs/node3/", 0},
+        command_case{"LastArgumentWins", {"A", "B"}, nullptr, COMMAND_RUN, "B/", 0},
+        command_case{"NothingGiven", {}, nullptr, COMMAND_USAGE, "", 0},
+        command_case{"OnlySwitchNoEnvironment", {"/D"}, nullptr, COMMAND_USAGE, "", 1},
+        command_case{"EmptyEnvironment", {}, "", COMMAND_USAGE, "", 0},
+        command_case{"OtherSwitchIsADirectory", {"/X"}, nullptr, COMMAND_RUN, "/X/", 0},
+        command_case{"LongPathCut", {"/0123456789/0123456789/0123456789/0123456789/0123456789"}, nullptr,
+                     COMMAND_RUN, "/0123456789/0123456789/0123456789/0123456789", 0},
+        command_case{"Help", {"/bbs/node1", "--help"}, nullptr, COMMAND_HELP, "", 0},
+        command_case{"Version", {"--version"}, nullptr, COMMAND_VERSION, "", 0}),
+    [](const ::testing::TestParamInfo<command_case> &info) { return std::string(info.param.name); });
+
+TEST(Generator, ClassicSequenceAndRange)
+{
+    seed_random(1);
+    EXPECT_EQ(next_random(), 16838);
+    EXPECT_EQ(next_random(), 5758);
+    EXPECT_EQ(next_random(), 10113);
+    int low = 32767;
+    int high = 0;
+    seed_random(12345);
+    for (int i = 0; i < 200000; ++i) {
+        int v = next_random();
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 32767);
+    seed_random(4242);
+    int first = next_random();
+    seed_random(4242);
+    EXPECT_EQ(next_random(), first);
+}
+
+TEST(RunChance, ValueIsSignedSixteenBit)
+{
+    EXPECT_EQ(run_chance_value("5"), 5);
+    EXPECT_EQ(run_chance_value(" -3"), -3);
+    EXPECT_EQ(run_chance_value(""), 0);
+    EXPECT_EQ(run_chance_value("x"), 0);
+    EXPECT_EQ(run_chance_value("99"), 99);
+}
+
+// For N of 2 or more the run goes on when v mod |N| is 1.
+TEST(RunChance, DrawFollowsFirstValueAfterSeed)
+{
+    for (unsigned seed = 0; seed < 64; ++seed) {
+        for (int n : {2, 3, 7, -4}) {
+            seed_random(seed);
+            int v = next_random();
+            seed_random(seed);
+            EXPECT_EQ(draw_run_chance(n), v % std::abs(n)) << "seed " << seed << " n " << n;
+        }
+    }
+}
+
+TEST(RunChance, OneZeroAndMinusOneAskEveryCaller)
+{
+    for (unsigned seed = 0; seed < 64; ++seed) {
+        for (int n : {1, 0, -1}) {
+            seed_random(seed);
+            EXPECT_EQ(draw_run_chance(n), 1) << "seed " << seed << " n " << n;
+        }
+    }
+}
+
+TEST(RunChance, TwoAsksAboutHalf)
+{
+    seed_random(99);
+    int asked = 0;
+    for (int i = 0; i < 10000; ++i)
+        asked += draw_run_chance(2) == 1;
+    EXPECT_GT(asked, 4500);
+    EXPECT_LT(asked, 5500);
+}
+
+struct gate_case {
+    const char *name;
+    bool debug;
+    int r;
+    int skip_level;
+    int caller_level;
+    gate_outcome outcome;
+};
+
+class Gate : public ::testing::TestWithParam<gate_case> {};
+
+TEST_P(Gate, Decides)
+{
+    const gate_case &tc = GetParam();
+    EXPECT_EQ(decide_gate(tc.debug, tc.r, static_cast<std::int8_t>(tc.skip_level),
+                          static_cast<std::int8_t>(tc.caller_level)),
+              tc.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Gate,
+    ::testing::Values(
+        gate_case{"NotDrawn", false, 0, 60, 50, GATE_NOT_DRAWN},
+        gate_case{"NotDrawnBeatsSysop", false, 2, 60, 99, GATE_NOT_DRAWN},
+        gate_case{"BelowSkipIsAsked", false, 1, 60, 59, GATE_ASK},
+        gate_case{"AtSkipIsTrusted", false, 1, 60, 60, GATE_TRUSTED},
+        gate_case{"Level90Trusted", false, 1, 60, 90, GATE_TRUSTED},
+        gate_case{"Level90SysopWhenSkipAbove", false, 1, 95, 90, GATE_SYSOP},
+        gate_case{"Level95Sysop", false, 1, 60, 95, GATE_SYSOP},
+        gate_case{"SkipZeroTrustsAll", false, 1, 0, 0, GATE_TRUSTED},
+        gate_case{"SkipZeroSysopAbove90", false, 1, 0, 91, GATE_SYSOP},
+        gate_case{"SkipAbove90TrustsNobody", false, 1, 91, 89, GATE_ASK},
+        gate_case{"DebugAsksSysop", true, 1, 60, 99, GATE_ASK},
+        gate_case{"DebugIgnoresDraw", true, 0, 60, 50, GATE_ASK},
+        gate_case{"DebugIgnoresTrust", true, 7, 0, 60, GATE_ASK}),
+    [](const ::testing::TestParamInfo<gate_case> &info) { return std::string(info.param.name); });
+
+struct selection_case {
+    const char *name;
+    const char *letters;
+    held_answers held;
+    int expected[2]; // question for an even and an odd first value; 0 none
+    bool takes_value;
+};
+
+class Selection : public ::testing::TestWithParam<selection_case> {};
+
+constexpr held_answers all_held = {{true, true, true}};
+
+TEST_P(Selection, PicksByTheLetters)
+{
+    const selection_case &tc = GetParam();
+    for (unsigned seed = 0; seed < 32; ++seed) {
+        seed_random(seed);
+        int v = next_random();
+        int second = next_random();
+        seed_random(seed);
+        question_kind q = choose_question(tc.letters, tc.held);
+        EXPECT_EQ(static_cast<int>(q), tc.expected[v % 2]) << "seed " << seed;
+        EXPECT_EQ(next_random(), tc.takes_value ? second : v) << "generator values taken, seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, Selection,
+    ::testing::Values(
+        selection_case{"YYN", "YYN", all_held, {1, 2}, true},
+        selection_case{"YNY", "YNY", all_held, {1, 3}, true},
+        selection_case{"NYY", "NYY", all_held, {2, 3}, true},
+        selection_case{"LowerCase", "yyn", all_held, {1, 2}, true},
+        selection_case{"YNN", "YNN", all_held, {1, 1}, false},
+        selection_case{"NYN", "NYN", all_held, {2, 2}, false},
+        selection_case{"NNY", "NNY", all_held, {3, 3}, false},
+        selection_case{"NNN", "NNN", all_held, {0, 0}, false},
+        selection_case{"OtherLetter", "YYX", all_held, {0, 0}, false},
+        selection_case{"TooShort", "YY", all_held, {0, 0}, false},
+        selection_case{"NoZipHeld", "YYY", {{true, false, true}}, {1, 3}, true},
+        selection_case{"OnlyPhoneHeldOfTwo", "YYN", {{true, false, true}}, {1, 1}, false},
+        selection_case{"NothingHeld", "YYY", {{false, false, false}}, {0, 0}, false}),
+    [](const ::testing::TestParamInfo<selection_case> &info) { return std::string(info.param.name); });
+
+TEST(Selection, ThreeQuestionsByValueModThree)
+{
+    for (unsigned seed = 0; seed < 64; ++seed) {
+        seed_random(seed);
+        int v = next_random();
+        seed_random(seed);
+        EXPECT_EQ(static_cast<int>(choose_question("YYY", all_held)), v % 3 + 1);
+    }
+}
+
+struct held_case {
+    const char *phone;
+    const char *zip;
+    const char *birth;
+    held_answers expected;
+};
+
+TEST(Selection, AnswersHeldIgnoreKeptLineFeeds)
+{
+    const held_case cases[] = {
+        {"555-123-4567", "10001", "04/15/71", {{true, true, true}}},
+        {"555-1234", "", "\n", {{false, false, false}}},
+        {"555-1234\n", "K1H 8K9", "1/2/85\n", {{false, true, true}}},
+        {"555-123-4\n", "", "", {{true, false, false}}},
+    };
+    for (const held_case &tc : cases) {
+        install_fake_platform();
+        door.caller_phone.assign(tc.phone);
+        door.caller_zip.assign(tc.zip);
+        door.caller_birth.assign(tc.birth);
+        held_answers held = answers_held();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(held.present[i], tc.expected.present[i]) << tc.phone << " question " << i + 1;
+    }
+}
+
+// The gate's messages, as the caller sees them on a colour terminal.
+class GateRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        verifier_state = verifier_state_record{};
+        verifier_config = verifier_config_record{};
+        verifier_config.skip_level = 60;
+        verifier_config.run_chance.assign("5");
+        verifier_config.questions.assign("YNN");
+        door.caller_term = 3;
+        door.current_attr = 7;
+        door.caller_phone.assign("555-123-4567");
+    }
+};
+
+TEST_F(GateRun, NotDrawnEndsSilently)
+{
+    door.caller_level = 20;
+    EXPECT_EXIT(run_gate(0), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(GateRun, TrustedAndSysopMessages)
+{
+    door.caller_level = 75;
+    EXPECT_EXIT(run_gate(1), ::testing::ExitedWithCode(0),
+                "^\r\r\n\x1b\\[34m\x1b\\[1mYou are trusted and \x1b\\[31m\x1b\\[5mNot Required "
+                "\x1b\\[0m\x1b\\[1m\x1b\\[34mto pass this test\r\r\n$");
+    door.caller_level = 99;
+    EXPECT_EXIT(run_gate(1), ::testing::ExitedWithCode(0), "^\r\r\n.*Sysops are .*Not Required .*to pass this test\r\r\n$");
+}
+
+TEST_F(GateRun, DebugShowsTheValuesAndGoesOn)
+{
+    verifier_state.debug_mode = 1;
+    door.caller_level = 99;
+    run_gate(3);
+    EXPECT_EQ(take_output(),
+              "\x1b[1m\x1b[35mDebug MODE is \x1b[37mON\x1b[35m Die Roll =\x1b[37m 3 "
+              "\x1b[35m User Level = \x1b[37m 99\r\r\n"
+              "\r\r\n\rAlways Run in DeBUG / Run Chance Configed for\x1b[33m 05\x1b[34m /\x1b[33m 01"
+              "\x1b[31m odds\r\r\n"
+              "Question = YNN Random Roll = 1");
+    EXPECT_EQ(verifier_state.question, QUESTION_PHONE);
+}
+
+TEST_F(GateRun, NoQuestionPossibleShowsZero)
+{
+    verifier_state.debug_mode = 1;
+    verifier_config.questions.assign("NNN");
+    run_gate(0);
+    std::string out = take_output();
+    EXPECT_NE(out.find("Question = NNN Random Roll = 0"), std::string::npos) << out;
+    EXPECT_EQ(verifier_state.question, QUESTION_NONE);
+}
