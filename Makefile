@@ -1,0 +1,34 @@
+# Thin wrapper over CMake and CTest.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+DEMO_BOARD = $(BUILD)/demo-board
+
+.PHONY: all build test demo clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The whole suite, then once more under AddressSanitizer and UBSan.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIZGATE_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	@$(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
+	@cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D; echo; \
+	echo "quizgate ended with exit code $$?."
+	@echo "The sample board is in $(DEMO_BOARD)/:"
+	@echo "  node1/XTRN.DAT          the drop file of the caller on node 1"
+	@echo "  ctrl/NODE.DAB           the node records of its four nodes"
+	@echo "  data/USER/NAME.DAT      the user names; data/MSGS/ the message files"
+	@echo "  door/QUIZGATE.CFG       the door's configuration (its current directory)"
+	@echo "Run it again with: cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
