@@ -1,2 +1,0 @@
-# Empty dependencies file for quizgate_cfg.
-# This may be replaced when dependencies are built.
