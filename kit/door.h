@@ -129,8 +129,31 @@ void put_hotkey_text(const char *str);
 // Ctrl-A handling, line counting or the abort test.
 void console_print(const char *format, ...) KIT_PRINTF(1, 2);
 
-// ---- Keys ----
+// ---- Keys and prompts ----
+int poll_key();
+void push_key(int key);
 int wait_key(std::uint16_t mode);
+void check_time_left();
+void check_host_status();
+void give_up_slice();
+int ask_default_yes(const char *question);
+int ask_default_no(const char *question);
+// A key of `keys` (upper-cased in place), a number 1..max with bit 0x8000,
+// or 0 for Enter alone.
+int get_choice(char *keys, int max);
+int get_number(int max);
+// Empties the key ring and the hot-key save stack.
+void reset_key_state();
+int hotkey_save_depth();
+
+// ---- Line editor ----
+int edit_line(char *buf, int max, std::uint16_t mode);
+void redraw_field(const char *text, int cursor, int width, std::uint16_t mode);
+int keep_known_codes(char *text);
+
+// ---- Node records and messages ----
+void list_nodes(int include_self);
+void send_message_dialog();
 
 // ---- Start-up and shared files ----
 void door_init();

@@ -1,50 +1,215 @@
-// Key input from the caller's line. The key wait gives the processor up
-// while nothing is typed: it blocks on standard input for a bounded time.
+// Key input: one look for a key (poll_key) with the pushed-back key ring,
+// the PC scan-code translation and the two hot keys; the key wait with its
+// idle, time and host-status limits; and the small prompts.
 #include <cctype>
+#include <cstring>
 
 #include "door.h"
 #include "platform.h"
 
 namespace {
 
+// Pushed-back keys; empty when both indexes are equal.
+unsigned char key_ring[256];
+std::uint16_t ring_read = 0;
+std::uint16_t ring_write = 0;
+
+// Lines interrupted by a hot key.
+constexpr int save_depth_max = 4;
+std::uint8_t saved_depth = 0;
+std::uint8_t saved_attrs[save_depth_max];
+char saved_lines[save_depth_max][line_record_size + 1];
+std::uint16_t message_hotkey_busy = 0;
+
+// While nothing is typed the key wait sleeps in poll() for at most this
+// long, so its clock checks stay within a fraction of a second.
 constexpr unsigned idle_slice_ms = 50;
 
-// One look for a key; 0 when none. A lost connection ends the run quietly.
-int poll_caller_key()
+constexpr int KEY_CTRL_C = 0x03;
+constexpr int KEY_CTRL_P = 0x10;
+constexpr int KEY_CTRL_U = 0x15;
+constexpr int KEY_CTRL_CARET = 0x1E;
+
+// PC special keys (scan codes) to the editor's control bytes.
+int translate_scan_code(std::uint8_t scan)
+{
+    switch (scan) {
+    case 0x47: return 0x02; // Home
+    case 0x48: return 0x1E; // Up
+    case 0x4B: return 0x1D; // Left
+    case 0x4D: return 0x06; // Right
+    case 0x4F: return 0x05; // End
+    case 0x50: return 0x0D; // Down
+    case 0x52: return 0x1F; // Insert
+    case 0x53: return 0x7F; // Delete
+    default: return 0;
+    }
+}
+
+bool ring_empty() { return ring_read == ring_write; }
+
+int take_from_ring()
+{
+    int key = key_ring[ring_read];
+    ring_read = static_cast<std::uint16_t>((ring_read + 1) & 0xFF);
+    return key;
+}
+
+void end_if_caller_gone()
 {
     if (!platform.connected())
         door_exit(0);
-    if (!platform.key_waiting())
-        return 0;
-    platform_key key = platform.read_key();
-    if (!platform.connected())
-        door_exit(0);
-    return key.code;
 }
 
-bool filtered_out(int key, std::uint16_t mode)
+bool save_current_line()
+{
+    if (saved_depth == save_depth_max)
+        return false;
+    saved_attrs[saved_depth] = current_line.line_start_attr;
+    std::memcpy(saved_lines[saved_depth], current_line.line_text, current_line.line_len);
+    saved_lines[saved_depth][current_line.line_len] = '\0';
+    ++saved_depth;
+    return true;
+}
+
+void restore_current_line()
+{
+    --saved_depth;
+    set_attr(saved_attrs[saved_depth]);
+    put_text(saved_lines[saved_depth]);
+    door.line_count = 0;
+}
+
+// A hot key's dialog runs between two line feeds; then the interrupted line
+// is written again in its colours. A fifth nested hot key is swallowed.
+void run_hotkey_dialog(void (*dialog)())
+{
+    if (!save_current_line())
+        return;
+    put_char('\n');
+    dialog();
+    put_char('\n');
+    restore_current_line();
+}
+
+void message_dialog() { send_message_dialog(); }
+void node_list_dialog() { list_nodes(1); }
+
+int seconds_since(std::int64_t start) { return static_cast<int>(platform.now_seconds() - start); }
+
+bool passes_filters(int key, std::uint16_t mode)
 {
     bool printable = key >= 32 && key <= 126;
     if ((mode & MODE_DIGITS) && printable && !std::isdigit(key))
-        return true;
+        return false;
     if ((mode & MODE_LETTERS) && printable && !std::isalpha(key))
-        return true;
-    return key == '\n';
+        return false;
+    return key != '\n';
 }
 
 } // namespace
+
+int poll_key()
+{
+    end_if_caller_gone();
+    int key = 0;
+    if (!ring_empty()) {
+        key = take_from_ring();
+    } else if (platform.key_waiting()) {
+        platform_key typed = platform.read_key();
+        end_if_caller_gone();
+        if (typed.code == 0)
+            return translate_scan_code(typed.scan);
+        key = typed.code;
+    }
+    if (key == KEY_CTRL_P || key == KEY_CTRL_CARET) {
+        if (message_hotkey_busy)
+            return 0;
+        message_hotkey_busy = 1;
+        run_hotkey_dialog(message_dialog);
+        message_hotkey_busy = 0;
+        return 0;
+    }
+    if (key == KEY_CTRL_U) {
+        run_hotkey_dialog(node_list_dialog);
+        return 0;
+    }
+    if (key == KEY_CTRL_C)
+        door.output_aborted = 1;
+    else if (door.output_aborted)
+        key = KEY_CTRL_C;
+    if (key == 0 && door.desqview != 0)
+        give_up_slice();
+    return key;
+}
+
+// A full ring (255 unread keys) drops the new key.
+void push_key(int key)
+{
+    std::uint16_t next = static_cast<std::uint16_t>((ring_write + 1) & 0xFF);
+    if (next == ring_read)
+        return;
+    key_ring[ring_write] = static_cast<unsigned char>(key);
+    ring_write = next;
+}
 
 int wait_key(std::uint16_t mode)
 {
     door.line_count = 0;
     door.output_aborted = 0;
+    out_flush(); // the echo of the previous key leaves in one write
+    std::int64_t start = platform.now_seconds();
+    bool bells_rung = false;
     for (;;) {
-        int key = poll_caller_key();
-        if (key != 0 && !filtered_out(key, mode))
-            return (mode & MODE_UPPER) ? std::toupper(key) : key;
-        if (key == 0) {
-            out_flush();
-            platform.wait_input(idle_slice_ms);
+        int key = poll_key();
+        int idle = seconds_since(start);
+        if (key != 0) {
+            if (passes_filters(key, mode))
+                return (mode & MODE_UPPER) ? std::toupper(key) : key;
+        } else {
+            check_time_left();
+            if (idle >= door.idle_warn && !bells_rung) {
+                for (int i = 0; i < 5; ++i)
+                    put_char('\a');
+                bells_rung = true;
+            }
+            check_host_status();
+        }
+        if (idle >= door.idle_limit) {
+            put_text("\r\nInactive too long.\r\n");
+            door_exit(0);
         }
     }
 }
+
+void check_time_left()
+{
+    if (door.caller_level >= 90)
+        return;
+    if (platform.now_seconds() - door.started_at > door.seconds_left) {
+        put_text("\001_\n\001r\001hTime's up.\n");
+        door_exit(0);
+    }
+}
+
+void check_host_status()
+{
+    if (door.status_check != 0 && !(host_status_word(door.status_word_addr) & 0x8000))
+        door_exit(0);
+}
+
+// The processor goes back to the system until a key may have arrived.
+void give_up_slice()
+{
+    out_flush();
+    platform.wait_input(idle_slice_ms);
+}
+
+void reset_key_state()
+{
+    ring_read = ring_write = 0;
+    saved_depth = 0;
+    message_hotkey_busy = 0;
+}
+
+int hotkey_save_depth() { return saved_depth; }
