@@ -1,0 +1,285 @@
+// The key wait, its limits and hot keys, and the prompts built on it.
+#include <gtest/gtest.h>
+
+#include "door.h"
+#include "fake_platform.h"
+
+namespace {
+
+constexpr std::int64_t second = 1000000000;
+
+void key_at(std::int64_t at_ns, unsigned char code, unsigned char scan = 0)
+{
+    fake.keys.push_back({at_ns, {code, scan}});
+}
+
+class KeyWait : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        door.caller_term = 3;
+        door.current_attr = 7;
+        door.idle_warn = 180;
+        door.idle_limit = 300;
+        door.seconds_left = 60000;
+        door.caller_level = 50;
+        door.started_at = static_cast<std::int32_t>(fake.wall_base);
+    }
+};
+
+} // namespace
+
+TEST_F(KeyWait, IdleCallerGetsBellsThenIsEnded)
+{
+    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^\a\a\a\a\a\r\r\nInactive too long.\r\r\n$");
+}
+
+TEST_F(KeyWait, BellsComeAfterWarnTimeOnly)
+{
+    key_at(179 * second, 'x');
+    EXPECT_EQ(wait_key(0), 'x');
+    EXPECT_EQ(take_output(), "");
+    key_at(fake.mono_ns + 181 * second, 'y');
+    EXPECT_EQ(wait_key(0), 'y');
+    EXPECT_EQ(take_output(), "\a\a\a\a\a");
+}
+
+// Keys that the filter ignores do not restart the idle time: a digit after
+// 300 seconds comes too late.
+TEST_F(KeyWait, IgnoredKeysDoNotDelayTheLimit)
+{
+    for (int s = 10; s < 300; s += 10)
+        key_at(s * second, 'a');
+    key_at(301 * second, '5');
+    EXPECT_EXIT(wait_key(MODE_DIGITS), ::testing::ExitedWithCode(0), "Inactive too long");
+}
+
+TEST_F(KeyWait, TimeLimitEndsCallerBelowNinety)
+{
+    door.seconds_left = 10;
+    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n$");
+}
+
+TEST_F(KeyWait, TimeLimitSparesLevelNinety)
+{
+    door.seconds_left = 10;
+    door.caller_level = 90;
+    key_at(100 * second, 'k');
+    EXPECT_EQ(wait_key(0), 'k');
+    EXPECT_EQ(take_output(), "");
+}
+
+TEST_F(KeyWait, TimeCountsFromStartNotFromTheWait)
+{
+    door.seconds_left = 10;
+    fake.mono_ns = 8 * second;
+    key_at(9 * second, 'k');
+    EXPECT_EQ(wait_key(0), 'k');
+    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "Time's up");
+}
+
+TEST_F(KeyWait, HangUpEndsQuietly)
+{
+    door.status_check = 1;
+    key_at(0, 'a');
+    EXPECT_EQ(wait_key(0), 'a');
+    fake.connected = false;
+    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(KeyWait, FiltersAndUpperCase)
+{
+    struct filter_case {
+        std::uint16_t mode;
+        std::string typed;
+        int expected;
+    } cases[] = {
+        {0, "\na", 'a'},                      // a line feed is always ignored
+        {MODE_UPPER, "q", 'Q'},
+        {MODE_UPPER, "\xe4", 0xE4},           // only a to z change
+        {MODE_DIGITS, "ab!7", '7'},
+        {MODE_DIGITS, "x\b", '\b'},           // control keys pass
+        {MODE_DIGITS, "\x80", 0x80},          // so do keys from 128
+        {MODE_LETTERS, "1 .z", 'z'},
+        {MODE_LETTERS, "1\r", '\r'},
+    };
+    for (const filter_case &tc : cases) {
+        reset_key_state();
+        fake.keys.clear();
+        type_keys(tc.typed);
+        EXPECT_EQ(wait_key(tc.mode), tc.expected) << "mode " << tc.mode << " keys " << tc.typed;
+    }
+}
+
+TEST_F(KeyWait, ScanCodesBecomeEditingKeysWithoutHotKeys)
+{
+    struct scan_case {
+        unsigned char scan;
+        int key;
+    } cases[] = {{0x47, 0x02}, {0x48, 0x1E}, {0x4B, 0x1D}, {0x4D, 0x06},
+                 {0x4F, 0x05}, {0x50, 0x0D}, {0x52, 0x1F}, {0x53, 0x7F}};
+    for (const scan_case &tc : cases) {
+        key_at(0, 0, tc.scan);
+        EXPECT_EQ(poll_key(), tc.key) << "scan " << int(tc.scan);
+    }
+    EXPECT_EQ(take_output(), ""); // Up arrow is 0x1E but opens no dialog
+    key_at(0, 0, 0x3B);            // F1: no key
+    key_at(0, 'z');
+    EXPECT_EQ(wait_key(0), 'z');
+}
+
+TEST_F(KeyWait, CtrlCAndConsoleBreakDeliverThree)
+{
+    type_keys("\003");
+    EXPECT_EQ(poll_key(), 3);
+    EXPECT_EQ(door.output_aborted, 1);
+    door.output_aborted = 0;
+    break_handler();
+    EXPECT_EQ(poll_key(), 3); // nothing typed
+    type_keys("x");
+    EXPECT_EQ(poll_key(), 3); // while aborted every key is 3
+    door.output_aborted = 0;
+    type_keys("\003y");
+    EXPECT_EQ(wait_key(0), 3);
+    EXPECT_EQ(wait_key(0), 'y'); // the next wait clears the flag
+    EXPECT_EQ(door.output_aborted, 0);
+}
+
+TEST_F(KeyWait, PushedKeysComeFirstInOrder)
+{
+    type_keys("t");
+    push_key('a');
+    push_key('b');
+    EXPECT_EQ(wait_key(0), 'a');
+    EXPECT_EQ(wait_key(0), 'b');
+    EXPECT_EQ(wait_key(0), 't');
+}
+
+TEST_F(KeyWait, FullRingDropsNewKeys)
+{
+    for (int i = 0; i < 300; ++i)
+        push_key('A' + i % 26);
+    for (int i = 0; i < 255; ++i)
+        ASSERT_EQ(poll_key(), 'A' + i % 26) << i;
+    EXPECT_EQ(poll_key(), 0);
+}
+
+// The interrupted line comes back in its colours after the dialog.
+TEST_F(KeyWait, HotKeysRedrawTheInterruptedLine)
+{
+    for (const char *hot : {"\020", "\036", "\025"}) {
+        SetUp();
+        put_text("ok\n\001r\001hName: \001w");
+        put_text("Jo");
+        take_output();
+        type_keys(std::string(hot) + "x");
+        EXPECT_EQ(wait_key(0), 'x');
+        // The line began before its colour codes were sent, in attribute 7.
+        EXPECT_EQ(take_output(), "\r\n\r\n\x1b[0m\x1b[31m\x1b[1mName: \x1b[37mJo") << int(hot[0]);
+        EXPECT_EQ(hotkey_save_depth(), 0);
+        EXPECT_EQ(door.line_count, 0);
+    }
+}
+
+TEST_F(KeyWait, IdleWaitFlushesAndYields)
+{
+    put_text("prompt");
+    key_at(2 * second, 'k');
+    EXPECT_EQ(wait_key(0), 'k');
+    EXPECT_EQ(fake.output, "prompt"); // flushed before the wait
+    EXPECT_EQ(fake.writes, 1);
+    EXPECT_EQ(fake.mono_ns, 2 * second); // slept in poll until the key came
+}
+
+struct yes_no_case {
+    std::string keys;
+    int yes_result;
+    const char *yes_reply;
+    int no_result;
+    const char *no_reply;
+};
+
+class YesNo : public KeyWait, public ::testing::WithParamInterface<yes_no_case> {};
+
+TEST_P(YesNo, AnswersAndReplies)
+{
+    const yes_no_case &tc = GetParam();
+    type_keys(tc.keys);
+    EXPECT_EQ(ask_default_yes("Send"), tc.yes_result);
+    EXPECT_EQ(take_output(), std::string("\x1b[34m\x1b[1mSend (Y/n) ? \x1b[37m") + tc.yes_reply);
+    EXPECT_EQ(door.output_aborted, 0);
+    SetUp();
+    type_keys(tc.keys);
+    EXPECT_EQ(ask_default_no("Send"), tc.no_result);
+    EXPECT_EQ(take_output(), std::string("\x1b[34m\x1b[1mSend (y/N) ? \x1b[37m") + tc.no_reply);
+    EXPECT_EQ(door.output_aborted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, YesNo,
+                         ::testing::Values(yes_no_case{"y", 1, "Yes\r\r\n", 0, "Yes\r\r\n"},
+                                           yes_no_case{"N", 0, "No\r\r\n", 1, "No\r\r\n"},
+                                           yes_no_case{"\r", 1, "Yes\r\r\n", 1, "No\r\r\n"},
+                                           yes_no_case{"xq n", 0, "No\r\r\n", 1, "No\r\r\n"},
+                                           // Ctrl-C answers without a reply
+                                           yes_no_case{"\003", 0, "", 1, ""}));
+
+struct choice_case {
+    const char *name;
+    int max;
+    std::string keys;
+    int result;
+    std::string output;
+};
+
+class Choice : public KeyWait, public ::testing::WithParamInterface<choice_case> {};
+
+TEST_P(Choice, ReadsKeyOrNumber)
+{
+    const choice_case &tc = GetParam();
+    char set[] = "qa";
+    door.current_attr = 0x0E;
+    type_keys(tc.keys);
+    EXPECT_EQ(get_choice(set, tc.max), tc.result);
+    EXPECT_EQ(take_output(), tc.output);
+    EXPECT_STREQ(set, "QA");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Choice,
+    ::testing::Values(choice_case{"LetterOfSet", 8, "q", 'Q', "Q\x1b[0m\r\n"},
+                      choice_case{"DigitThatFillsAtOnce", 8, "7", 0x8007, "7\x1b[0m\r\n"},
+                      choice_case{"LeadingZeroRefused", 8, "07", 0x8007, "7\x1b[0m\r\n"},
+                      choice_case{"NineTooBigForEight", 8, "9\r", 0, "\x1b[0m\r\n"},
+                      choice_case{"EnterAlone", 8, "\r", 0, "\x1b[0m\r\n"},
+                      choice_case{"TwoDigits", 12, "12", 0x800C, "12\x1b[0m\r\n"},
+                      choice_case{"ThirteenRefused", 12, "13\r", 0x8001, "1\x1b[0m\r\n"},
+                      choice_case{"BackspaceTakesDigitBack", 12, "1\b7", 0x8007, "1\b \b7\x1b[0m\r\n"},
+                      choice_case{"SetLetterAfterDigitIgnored", 12, "1q\r", 0x8001, "1\x1b[0m\r\n"},
+                      choice_case{"HighKeysIgnored", 12, "\xe9q", 'Q', "Q\x1b[0m\r\n"},
+                      choice_case{"SetOnlyIgnoresDigitsAndEnter", 0, "5\ra", 'A', "A\x1b[0m\r\n"}),
+    [](const ::testing::TestParamInfo<choice_case> &info) { return std::string(info.param.name); });
+
+TEST_F(KeyWait, NumberReads)
+{
+    struct number_case {
+        int max;
+        std::string keys;
+        int result;
+        std::string output;
+    } cases[] = {
+        {100, "42\r", 42, "42\r\n"},
+        {100, "\r", 0, "\r\n"},
+        {100, "q", -1, "Q\r\n"},
+        {100, "4\003", -1, "4\r\n"},
+        {100, "100", 100, "100\r\n"},
+        {100, "5\b9\r", 9, "5\b \b9\r\n"},
+        {9, "0x5", 5, "5\r\n"},
+    };
+    for (const number_case &tc : cases) {
+        SetUp();
+        type_keys(tc.keys);
+        EXPECT_EQ(get_number(tc.max), tc.result) << tc.keys;
+        EXPECT_EQ(take_output(), tc.output) << tc.keys;
+    }
+}
