@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_BOARD = $(BUILD)/demo-board
 
-.PHONY: all build test demo clean
+.PHONY: all build test demo bench clean
 
 all: build
 
@@ -29,6 +29,10 @@ demo: build
 	@echo "  data/USER/NAME.DAT      the user names; data/MSGS/ the message files"
 	@echo "  door/QUIZGATE.CFG       the door's configuration (its current directory)"
 	@echo "Run it again with: cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
+
+# What a waiting door costs: CPU while idle, key latency, writes a key.
+bench: build
+	$(BUILD)/kit-bench 10
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
