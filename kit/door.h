@@ -151,6 +151,16 @@ int edit_line(char *buf, int max, std::uint16_t mode);
 void redraw_field(const char *text, int cursor, int width, std::uint16_t mode);
 int keep_known_codes(char *text);
 
+// ---- User names and text display ----
+// The last name username returned; every call overwrites it.
+extern fixed_text<25> looked_up_name;
+const char *username(std::uint16_t number);
+std::uint16_t usernumber(const char *name);
+// Shows a text file with its Ctrl-A codes; upper-cases `path` in place.
+void printfile(char *path);
+// `out` needs 14 bytes.
+char *format_thousands(std::uint32_t value, char *out);
+
 // ---- Node records and messages ----
 void list_nodes(int include_self);
 void send_message_dialog();

@@ -29,6 +29,5 @@ int main(int argc, char **argv)
     int r = draw_run_chance(run_chance_value(verifier_config.run_chance.c_str()));
     show_header();
     run_gate(r);
-    // The questions themselves are not built yet: the run ends here.
-    door_exit(0);
+    run_questions();
 }

@@ -56,3 +56,17 @@ held_answers answers_held();
 // Picks among the questions that the letters enable and the board can check,
 // taking one generator value only when there is a choice.
 question_kind choose_question(const char *letters, const held_answers &held);
+
+// ---- Questions ----
+bool answer_has_form(question_kind q, const char *answer);
+// Cuts a ZIP code at its first dash that follows a character other than a dash.
+void cut_zip_code(char *zip);
+bool answer_matches(question_kind q, const char *answer, const char *expected);
+// One attempt: prompt until the answer has its form, then compare.
+void ask_once(question_kind q);
+// The rest of the run: attempts, second door_init, end sequence; never returns.
+[[noreturn]] void run_questions();
+
+// ---- Failure actions ----
+void write_account_change();
+void send_notice();

@@ -1,0 +1,162 @@
+// What follows a second wrong answer: the caller is told, the host's
+// account-change file MODUSER.DAT is written, a notice goes to the chosen
+// user's message file and an entry to QUIZGATE.LOG.
+//
+// Every write and close is checked: a file is only reported as written
+// once all its bytes have reached it.
+#include <cstdio>
+#include <unistd.h>
+
+#include "config_file.h"
+#include "verifier.h"
+
+namespace {
+
+using path_text = fixed_text<255>;
+
+void report_open_error(const char *path)
+{
+    print_text("\001h\001r\001iError\001n\001r\001h opening %s\r\n", path);
+}
+
+void report_write_error(const char *path)
+{
+    print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
+}
+
+// Ends a stream; false when any of its bytes could not be written.
+bool close_stream(std::FILE *stream)
+{
+    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    if (ok && fsync(fileno(stream)) != 0)
+        ok = false;
+    return std::fclose(stream) == 0 && ok;
+}
+
+void write_moduser_lines(std::FILE *out)
+{
+    const verifier_config_record &c = verifier_config;
+    std::fprintf(out, "%.10s\r\n", c.credits.c_str());
+    std::fprintf(out, "%.2s\r\n", c.reduce_level.c_str());
+    std::fprintf(out, "\r\n");
+    std::fprintf(out, "%.27s\r\n", c.flags_add[0].c_str());
+    std::fprintf(out, "%.27s\r\n", c.flags_add[1].c_str());
+    std::fprintf(out, "%.27s\r\n", c.exempt_add.c_str());
+    std::fprintf(out, "%.27s\r\n", c.restrict_add.c_str());
+    std::fprintf(out, "\r\n");
+    std::fprintf(out, "\r\n");
+    std::fprintf(out, "%.27s\r\n", c.flags_add[2].c_str());
+    std::fprintf(out, "%.27s\r\n", c.flags_add[3].c_str());
+    for (const auto &flags : c.flags_remove)
+        std::fprintf(out, "%.27s\r\n", flags.c_str());
+    std::fprintf(out, "%.27s\r\n", c.exempt_remove.c_str());
+    std::fprintf(out, "%.27s", c.restrict_remove.c_str());
+}
+
+void write_notice_lines(std::FILE *out)
+{
+    const verifier_config_record &c = verifier_config;
+    const verifier_state_record &v = verifier_state;
+    std::fprintf(out, "%sUser %s%.47s %sFailed Corvane Information Verifier\r\n", c.notice_color_a[0].c_str(),
+                 c.notice_color_b[0].c_str(), door.caller_name.c_str(), c.notice_color_a[0].c_str());
+    std::fprintf(out, "%s    Quizgate Asked: %s%s\r\n", c.notice_color_a[1].c_str(), c.notice_color_b[1].c_str(),
+                 v.asked_text.c_str());
+    std::fprintf(out, "%s    And Expected %s%s %sBut User Answered %s%s\r\n\r\n", c.notice_color_a[2].c_str(),
+                 c.notice_color_b[2].c_str(), v.expected_text.c_str(), c.notice_color_a[2].c_str(),
+                 c.notice_color_b[2].c_str(), v.answer_text.c_str());
+}
+
+void write_log_lines(std::FILE *out)
+{
+    const verifier_state_record &v = verifier_state;
+    std::fprintf(out, "User %.47s Failed Corvane Information Verifier\r\n", door.caller_name.c_str());
+    std::fprintf(out, "    Quizgate Asked: %s\r\n", v.asked_text.c_str());
+    std::fprintf(out, "    And Expected %s But User Answered %s\r\n", v.expected_text.c_str(), v.answer_text.c_str());
+}
+
+// Opens `path` with nopen and a stream on it; reports an open failure.
+std::FILE *open_for_write(const char *path, open_access access, int &fd)
+{
+    fd = nopen(path, access);
+    if (fd < 0) {
+        report_open_error(path);
+        return nullptr;
+    }
+    return fdopen(fd, access == ACCESS_RW_CREATE_TRUNCATE ? "wb" : "ab");
+}
+
+} // namespace
+
+void write_account_change()
+{
+    const verifier_config_record &c = verifier_config;
+    bool sysop = door.caller_level >= 90;
+    if (!sysop)
+        print_text("\r\n%s\r\n", c.wrong_msg.c_str());
+    print_text("%s\r\n", c.failed_msg.c_str());
+    if (verifier_state.debug_mode == 1 && sysop)
+        put_text("\001r\001h\001iNO it Doesn't \001n ");
+    if (sysop) {
+        put_text("\r\n\001r\001h\001i\001n\001w\001hBut since your a SysOp we'll Let it Slide\r\n");
+        return;
+    }
+    path_text path;
+    path.assign(door.node_path.c_str());
+    path.append("MODUSER.DAT");
+    int fd;
+    std::FILE *out = open_for_write(path.c_str(), ACCESS_RW_CREATE_TRUNCATE, fd);
+    if (fd < 0)
+        return;
+    if (!out) {
+        close(fd);
+        print_text("MODUSER ERROR\r\n");
+        print_text("Error opening %s for write\r\n", path.c_str());
+        return;
+    }
+    write_moduser_lines(out);
+    if (!close_stream(out))
+        report_write_error(path.c_str());
+}
+
+void send_notice()
+{
+    verifier_config_record &c = verifier_config;
+    c.notify_path.append(c.notify_user.c_str());
+    c.notify_path.append(".MSG");
+    const char *notice = c.notify_path.c_str();
+    int fd;
+    std::FILE *out = open_for_write(notice, ACCESS_RW_CREATE_APPEND, fd);
+    if (fd < 0)
+        return;
+    if (!out) {
+        close(fd);
+        print_text("%s WRITE ERROR\r\n", notice);
+        print_text("Error opening %s for write\r\n", notice);
+        return;
+    }
+    write_notice_lines(out);
+    if (!close_stream(out)) {
+        report_write_error(notice);
+        return;
+    }
+    put_text("\001yMessage Sent to Sysop\r\n");
+
+    const char *log = c.log_file.c_str();
+    out = open_for_write(log, ACCESS_RW_CREATE_APPEND, fd);
+    if (fd < 0)
+        return;
+    if (!out) {
+        close(fd);
+        print_text("%s Log Message ERROR\r\n", log);
+        print_text("Error opening %s for write\r\n", log);
+        return;
+    }
+    write_log_lines(out);
+    if (!close_stream(out)) {
+        report_write_error(log);
+        return;
+    }
+    put_text("\001yLog Updated\r\n");
+    if (door.caller_level >= 90)
+        pause_screen();
+}
