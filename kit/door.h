@@ -161,8 +161,43 @@ void printfile(char *path);
 // `out` needs 14 bytes.
 char *format_thousands(std::uint32_t value, char *out);
 
-// ---- Node records and messages ----
-void list_nodes(int include_self);
+// ---- Node records ----
+inline constexpr int node_record_size = 15;
+inline constexpr std::uint16_t flag_anonymous = 0x0001;
+inline constexpr std::uint16_t flag_interrupt = 0x0004;
+inline constexpr std::uint16_t flag_user_msg = 0x0008;
+inline constexpr std::uint16_t flag_no_messages = 0x0010;
+inline constexpr std::uint16_t flag_node_msg = 0x0800;
+
+struct node_record {
+    std::uint8_t state;
+    std::uint8_t error_count;
+    std::uint8_t activity;
+    std::uint16_t user;
+    std::uint16_t speed;
+    std::uint16_t flags;
+    std::uint16_t detail;
+    std::uint32_t extra;
+};
+
+// Reads node 1..255; with `lock` the record stays locked for write_node.
+// False (after its message) when no attempt succeeded; no lock is held then.
+bool read_node(int node, node_record &record, bool lock);
+// Writes the record and releases its lock.
+void write_node(int node, const node_record &record);
+// Locked read-modify-write of a record's flags; false when the read failed
+// and nothing was written.
+bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear);
+void print_node_status(int node, node_record record);
+// The status lines of the active nodes; returns how many other nodes.
+std::uint16_t list_nodes(int include_self);
+
+// ---- Messages between nodes ----
+void check_messages();
+void read_user_msgs(std::uint16_t user_number);
+void put_user_msg(std::uint16_t user_number, const char *text);
+void read_node_msgs();
+void put_node_msg(int node, const char *text);
 void send_message_dialog();
 
 // ---- Start-up and shared files ----

@@ -1,6 +1,311 @@
-// Messages between nodes and to users.
-#include "door.h"
+// Messages between callers: user message files (MSGS/0007.MSG) and node
+// message files (MSGS/N003.MSG), the flags in the node records that say
+// something is waiting, and the send-message dialog.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
-// The send-message dialog is not built yet: the hot key shows nothing
-// between its two line feeds.
-void send_message_dialog() {}
+#include "door.h"
+#include "platform.h"
+
+namespace {
+
+using path_text = fixed_text<255>;
+
+// One read takes at most this much; a longer file is left for later.
+constexpr std::size_t message_read_max = 32767;
+constexpr int message_max = 70;
+
+path_text user_msg_path(std::uint16_t user_number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "MSGS/%4.4u.MSG", static_cast<unsigned>(user_number));
+    path_text path;
+    path.assign(door.board_data_dir.c_str());
+    path.append(name);
+    return path;
+}
+
+path_text node_msg_path(int node)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "MSGS/N%3.3u.MSG", static_cast<unsigned>(node));
+    path_text path;
+    path.assign(door.board_data_dir.c_str());
+    path.append(name);
+    return path;
+}
+
+bool write_all(int fd, const char *bytes, std::size_t len)
+{
+    while (len > 0) {
+        ssize_t n = write(fd, bytes, len);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool in_use(const node_record &r) { return r.state == 3 || r.state == 4; }
+
+bool caller_is_sysop() { return door.caller_level >= 90; }
+
+enum read_failure { READ_OPEN_FAILED, READ_ALLOC_FAILED, READ_SHORT };
+using read_reporter = void (*)(read_failure failure, unsigned long bytes, const char *path);
+
+// The user file's failures go through the kit's output.
+void report_user_file(read_failure failure, unsigned long bytes, const char *path)
+{
+    switch (failure) {
+    case READ_OPEN_FAILED: print_text("\aError opening %s for read/write access\r\n", path); break;
+    case READ_ALLOC_FAILED: print_text("\aError allocating %lu bytes of memory for %s\r\n", bytes, path); break;
+    case READ_SHORT: print_text("\aError reading %lu bytes from %s\r\n", bytes, path); break;
+    }
+}
+
+// The node file's failures go to plain console output.
+void report_node_file(read_failure failure, unsigned long bytes, const char *path)
+{
+    switch (failure) {
+    case READ_OPEN_FAILED: console_print("Couldn't open %s for read/write\r\n", path); break;
+    case READ_ALLOC_FAILED: console_print("Couldn't allocate %lu bytes for %s\r\n", bytes, path); break;
+    case READ_SHORT: console_print("Couldn't read %lu bytes from %s\r\n", bytes, path); break;
+    }
+}
+
+// Reads the whole file and empties it inside the same open, so nothing
+// appended in between is lost. Returns the text (to free) or null.
+char *take_messages(const char *path, read_reporter report)
+{
+    int fd = nopen(path, ACCESS_READ_WRITE);
+    if (fd < 0) {
+        report(READ_OPEN_FAILED, 0, path);
+        return nullptr;
+    }
+    off_t length = lseek(fd, 0, SEEK_END);
+    std::size_t size = static_cast<std::size_t>(length < 0 ? 0 : length);
+    char *text = static_cast<char *>(std::malloc(size + 1));
+    if (!text) {
+        close(fd);
+        report(READ_ALLOC_FAILED, size + 1, path);
+        return nullptr;
+    }
+    std::size_t want = size < message_read_max ? size : message_read_max;
+    ssize_t got = pread(fd, text, want, 0);
+    if (got < 0 || static_cast<std::size_t>(got) < size) {
+        close(fd);
+        std::free(text);
+        report(READ_SHORT, size, path);
+        return nullptr;
+    }
+    // Shown only once emptied, so no message is shown twice.
+    if (ftruncate(fd, 0) != 0) {
+        close(fd);
+        std::free(text);
+        report(READ_SHORT, size, path);
+        return nullptr;
+    }
+    close(fd);
+    text[size] = '\0';
+    return text;
+}
+
+// Appends inside one open under the exclusive lock. Returns false after
+// reporting the failure.
+bool append_message(const char *path, const char *text, bool kit_output)
+{
+    int fd = nopen(path, ACCESS_WRITE_CREATE_APPEND);
+    if (fd < 0) {
+        if (kit_output)
+            print_text("\aError opening/creating %s for creat/append access\r\n", path);
+        else
+            console_print("Couldn't open %s for append\r\n", path);
+        return false;
+    }
+    std::size_t len = std::strlen(text);
+    if (!write_all(fd, text, len)) {
+        close(fd);
+        if (kit_output)
+            print_text("\aError writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);
+        else
+            console_print("Error writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+const char *sender_name()
+{
+    node_record own;
+    bool anonymous = read_node(door.this_node, own, false) && (own.flags & flag_anonymous);
+    return anonymous ? "UNKNOWN USER" : door.caller_name.c_str();
+}
+
+// The message line, typed into an empty field; false when nothing was typed.
+bool read_message_line(char *line)
+{
+    put_text("\001_\001y\001hMessage: ");
+    line[0] = '\0';
+    return edit_line(line, message_max, MODE_FIELD) != 0;
+}
+
+void send_to_all(const char *sender)
+{
+    char line[message_max + 1];
+    if (!read_message_line(line))
+        return;
+    char message[256];
+    std::snprintf(message, sizeof message,
+                  "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n",
+                  door.this_node, sender, line);
+    for (int i = 1; i <= door.node_count; ++i) {
+        node_record r;
+        if (i == door.this_node || !read_node(i, r, false))
+            continue;
+        bool active = r.state == 3 || (r.state == 4 && caller_is_sysop());
+        if (active && (caller_is_sysop() || !(r.flags & flag_no_messages)))
+            put_node_msg(i, message);
+    }
+}
+
+// Why the target cannot get a message, after telling the caller; false when
+// it can.
+bool target_refused(int target, const node_record &r)
+{
+    if (r.state != 3 && !caller_is_sysop()) {
+        print_text("\r\n\001_\001w\001hNode %d is not in use.\r\n", target);
+        return true;
+    }
+    if (target == door.this_node) {
+        put_text("\r\nThere's no need to send a message to yourself.\r\n");
+        return true;
+    }
+    if ((r.flags & flag_no_messages) && !caller_is_sysop()) {
+        const char *name = (r.flags & flag_anonymous) ? "UNKNOWN USER" : username(r.user);
+        print_text("\r\n\001r\001h\001iDon't bug %s.\001n\r\n", name);
+        return true;
+    }
+    return false;
+}
+
+void send_to_one(int target, const char *sender)
+{
+    node_record r;
+    if (!read_node(target, r, false) || target_refused(target, r))
+        return;
+    char line[message_max + 1];
+    if (!read_message_line(line))
+        return;
+    char message[256];
+    std::snprintf(message, sizeof message,
+                  "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
+                  door.this_node, sender, line);
+    put_node_msg(target, message);
+}
+
+} // namespace
+
+void check_messages()
+{
+    node_record own;
+    if (!read_node(door.this_node, own, false))
+        return;
+    if (own.flags & flag_user_msg)
+        read_user_msgs(door.caller_number);
+    if (own.flags & flag_node_msg)
+        read_node_msgs();
+    if (own.flags & flag_interrupt)
+        door_exit(0);
+}
+
+void read_user_msgs(std::uint16_t user_number)
+{
+    path_text path = user_msg_path(user_number);
+    if (file_size(path.c_str()) < 1)
+        return;
+    char *text = take_messages(path.c_str(), report_user_file);
+    if (!text)
+        return;
+    node_record own;
+    if (read_node(door.this_node, own, false)) {
+        if (own.activity == 0 || own.activity == 10)
+            put_char('\n');
+        if (own.flags & flag_user_msg)
+            change_node_flags(door.this_node, 0, flag_user_msg);
+    }
+    put_text(text);
+    std::free(text);
+}
+
+void put_user_msg(std::uint16_t user_number, const char *text)
+{
+    path_text path = user_msg_path(user_number);
+    if (!append_message(path.c_str(), text, true))
+        return;
+    for (int i = 1; i <= door.node_count; ++i) {
+        node_record r;
+        if (read_node(i, r, false) && r.user == user_number && in_use(r) && !(r.flags & flag_user_msg))
+            change_node_flags(i, flag_user_msg, 0);
+    }
+}
+
+void read_node_msgs()
+{
+    change_node_flags(door.this_node, 0, flag_node_msg);
+    path_text path = node_msg_path(door.this_node);
+    if (file_size(path.c_str()) < 1)
+        return;
+    char *text = take_messages(path.c_str(), report_node_file);
+    if (!text)
+        return;
+    put_text(text);
+    std::free(text);
+}
+
+void put_node_msg(int node, const char *text)
+{
+    path_text path = node_msg_path(node);
+    if (!append_message(path.c_str(), text, false))
+        return;
+    node_record r;
+    if (read_node(node, r, false) && in_use(r) && !(r.flags & flag_node_msg))
+        change_node_flags(node, flag_node_msg, 0);
+}
+
+void send_message_dialog()
+{
+    const char *sender = sender_name();
+    fixed_text<25> sender_copy;
+    sender_copy.assign(sender); // username() below may overwrite its storage
+    door.carry_text.clear();
+    if (door.default_msg_node != 0) {
+        node_record r;
+        if (!read_node(door.default_msg_node, r, false) || r.state != 3)
+            door.default_msg_node = 0;
+    }
+    if (list_nodes(0) == 0)
+        return;
+    print_text("\r\n\001n\001gNumber of node to send message to, \001w\001hA\001n\001gll, or \001w\001hQ\001n\001guit [%u]: "
+               "\001w\001h",
+               door.default_msg_node);
+    char choices[] = "QA";
+    int choice = get_choice(choices, door.node_count);
+    if (choice == 'Q')
+        return;
+    if (choice == 'A') {
+        send_to_all(sender_copy.c_str());
+        return;
+    }
+    int target = door.default_msg_node;
+    if (choice & 0x8000) {
+        target = choice & 0x7FFF;
+        door.default_msg_node = static_cast<std::uint8_t>(target);
+    }
+    if (target == 0 || target > door.node_count)
+        return;
+    send_to_one(target, sender_copy.c_str());
+}

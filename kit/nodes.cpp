@@ -1,6 +1,274 @@
-// Node records and the list of who is on line.
-#include "door.h"
+// Node records in NODE.DAB (15 bytes a node, little-endian), their status
+// lines and the list of who is on line.
+#include <unistd.h>
 
-// The node list is not built yet: the hot key shows nothing between its
-// two line feeds.
-void list_nodes(int) {}
+#include "door.h"
+#include "platform.h"
+
+namespace {
+
+constexpr int node_read_attempts = 100;
+constexpr std::uint8_t ATTR_LABEL = 15;
+constexpr std::uint8_t ATTR_TEXT = 2;
+constexpr std::uint8_t ATTR_NAME = 10;
+constexpr std::uint8_t ATTR_ERRORS = 0x8C;
+
+long record_offset(int node) { return static_cast<long>(static_cast<std::uint8_t>(node) - 1) * node_record_size; }
+
+std::uint16_t get16(const unsigned char *b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
+
+void put16(unsigned char *b, std::uint16_t v)
+{
+    b[0] = static_cast<unsigned char>(v & 0xFF);
+    b[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void decode(const unsigned char *b, node_record &r)
+{
+    r.state = b[0];
+    r.error_count = b[1];
+    r.activity = b[2];
+    r.user = get16(b + 3);
+    r.speed = get16(b + 5);
+    r.flags = get16(b + 7);
+    r.detail = get16(b + 9);
+    r.extra = static_cast<std::uint32_t>(get16(b + 11)) | (static_cast<std::uint32_t>(get16(b + 13)) << 16);
+}
+
+void encode(const node_record &r, unsigned char *b)
+{
+    b[0] = r.state;
+    b[1] = r.error_count;
+    b[2] = r.activity;
+    put16(b + 3, r.user);
+    put16(b + 5, r.speed);
+    put16(b + 7, r.flags);
+    put16(b + 9, r.detail);
+    put16(b + 11, static_cast<std::uint16_t>(r.extra & 0xFFFF));
+    put16(b + 13, static_cast<std::uint16_t>(r.extra >> 16));
+}
+
+bool read_attempt(int node, node_record &record, bool lock)
+{
+    long offset = record_offset(node);
+    if (lock && lock_range(door.node_handle, offset, node_record_size) != SHARE_OK)
+        return false;
+    unsigned char bytes[node_record_size];
+    ssize_t got = pread(door.node_handle, bytes, sizeof bytes, offset);
+    if (got != static_cast<ssize_t>(sizeof bytes)) {
+        if (lock)
+            unlock_range(door.node_handle, offset, node_record_size);
+        return false;
+    }
+    decode(bytes, record);
+    return true;
+}
+
+bool viewer_is_sysop() { return door.caller_level >= 90; }
+
+const char *external_program_name(std::uint16_t detail)
+{
+    unsigned index = detail - 1u;
+    if (index >= door.xtrn_count || !door.xtrn_names || door.xtrn_names[index][0] == '\0')
+        return "external program";
+    return door.xtrn_names[index];
+}
+
+void put_activity(const node_record &r)
+{
+    static const char *const plain[] = {
+        "at main menu", "reading messages", "reading mail", "sending mail", "reading text files",
+        "reading sent mail", "posting message", "posting auto-message", nullptr, "changing defaults",
+        "at transfer menu", "downloading", "uploading", "transferring bidirectional", "listing files",
+        "logging on", nullptr, nullptr, nullptr, "in chat section", "performing sysop activities",
+        "transferring QWK packet",
+    };
+    switch (r.activity) {
+    case 8:
+        if (r.detail == 0)
+            put_text("at external program menu");
+        else
+            print_text("running %s", external_program_name(r.detail));
+        return;
+    case 16: print_text("in local chat with %s", door.sysop_name.c_str()); return;
+    case 17:
+        if (r.detail == 0) {
+            put_text("in multinode global chat channel");
+            return;
+        }
+        print_text("in multinode chat channel %d", r.detail & 0xFF);
+        if (r.detail & 0x1F00)
+            put_char('*');
+        return;
+    case 18: print_text("chatting with %s", door.chat_name.c_str()); return;
+    case 22: print_text("in private chat with node %u", r.detail); return;
+    case 23: print_text("paging node %u for private chat", r.detail); return;
+    case 24: print_text("retrieving from device #%d", r.detail); return;
+    default: break;
+    }
+    if (r.activity < sizeof plain / sizeof plain[0] && plain[r.activity])
+        put_text(plain[r.activity]);
+    else
+        print_text("%d", r.activity);
+}
+
+void put_eta(std::uint16_t detail)
+{
+    int h = detail / 60;
+    int hour = h > 12 ? h - 12 : h == 0 ? 12 : h;
+    print_text(" ETA %02d:%02d %s", hour, detail % 60, h > 12 ? "pm" : "am");
+}
+
+void put_user_line(const node_record &r)
+{
+    set_attr(ATTR_NAME);
+    bool hidden = (r.flags & flag_anonymous) && !viewer_is_sysop();
+    print_text("%s", hidden ? "UNKNOWN USER" : username(r.user));
+    set_attr(ATTR_TEXT);
+    put_char(' ');
+    put_activity(r);
+    if (r.speed == 0)
+        put_text(" locally");
+    else
+        print_text(" at %ubps", r.speed);
+    if (r.activity == 11)
+        put_eta(r.detail);
+}
+
+// Writes the letters whose bits are set, in the order given.
+struct flag_letter {
+    std::uint16_t bits;
+    char letter;
+};
+
+void put_flag_letters(std::uint16_t flags, const flag_letter *letters, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (flags & letters[i].bits)
+            put_char(static_cast<unsigned char>(letters[i].letter));
+}
+
+void put_flag_groups(const node_record &r)
+{
+    static const flag_letter everyone[] = {{0x0020, 'A'}, {0x0002, 'L'}, {0x0808, 'M'}, {0x0010, 'P'}};
+    if (r.flags & 0x083A) {
+        put_text(" (");
+        put_flag_letters(r.flags, everyone, 4);
+        put_text(")");
+    }
+    if (!viewer_is_sysop() || !((r.flags & 0x03C5) || r.state == 4))
+        return;
+    static const flag_letter first[] = {{0x0001, 'A'}, {0x0004, 'I'}, {0x0080, 'R'}, {0x0040, 'U'}};
+    static const flag_letter last[] = {{0x0100, 'E'}, {0x0200, 'D'}};
+    put_text(" [");
+    put_flag_letters(r.flags, first, 4);
+    if (r.state == 4)
+        put_char('Q');
+    put_flag_letters(r.flags, last, 2);
+    put_text("]");
+}
+
+void put_state(const node_record &r)
+{
+    switch (r.state) {
+    case 0: put_text("Waiting for call"); break;
+    case 1: put_text("At logon prompt"); break;
+    case 2:
+        set_attr(ATTR_NAME);
+        put_text("New user");
+        set_attr(ATTR_TEXT);
+        put_text(" applying for access ");
+        if (r.speed == 0)
+            put_text("Locally");
+        else
+            print_text("at %ubps", r.speed);
+        break;
+    case 3: put_user_line(r); break;
+    case 4:
+        if (viewer_is_sysop())
+            put_user_line(r);
+        else
+            put_text("Waiting for call");
+        break;
+    case 5: put_text("Offline"); break;
+    case 6: put_text("Networking"); break;
+    case 7: put_text("Waiting for all nodes to become inactive"); break;
+    case 8: put_text("Running external event"); break;
+    case 9: print_text("Waiting for node %d to finish external event", r.detail); break;
+    default: break;
+    }
+}
+
+bool listed_as_active(const node_record &r) { return r.state == 3 || (r.state == 4 && viewer_is_sysop()); }
+
+} // namespace
+
+// Up to 100 immediate attempts; a failure leaves no lock behind.
+bool read_node(int node, node_record &record, bool lock)
+{
+    for (int attempt = 0; attempt < node_read_attempts; ++attempt)
+        if (read_attempt(node, record, lock))
+            return true;
+    print_text("\aError unlocking and reading NODE.DAB\r\n");
+    return false;
+}
+
+void write_node(int node, const node_record &record)
+{
+    long offset = record_offset(node);
+    unsigned char bytes[node_record_size];
+    encode(record, bytes);
+    ssize_t wrote = pwrite(door.node_handle, bytes, sizeof bytes, offset);
+    unlock_range(door.node_handle, offset, node_record_size);
+    if (wrote != static_cast<ssize_t>(sizeof bytes))
+        print_text("\aError writing NODE.DAB for node %u\r\n", static_cast<unsigned>(node));
+}
+
+bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear)
+{
+    node_record record;
+    if (!read_node(node, record, true))
+        return false;
+    record.flags = static_cast<std::uint16_t>((record.flags | set) & ~clear);
+    write_node(node, record);
+    return true;
+}
+
+void print_node_status(int node, node_record record)
+{
+    set_attr(ATTR_LABEL);
+    print_text("Node %2d: ", node);
+    set_attr(ATTR_TEXT);
+    put_state(record);
+    put_flag_groups(record);
+    if (record.error_count != 0 && viewer_is_sysop()) {
+        set_attr(ATTR_ERRORS);
+        print_text(" %d error%s", record.error_count, record.error_count > 1 ? "s" : "");
+    }
+    put_char('\n');
+}
+
+std::uint16_t list_nodes(int include_self)
+{
+    put_char('\n');
+    std::uint16_t count = 0;
+    for (int i = 1; i <= door.node_count; ++i) {
+        node_record record;
+        if (!read_node(i, record, false))
+            continue;
+        if (i == door.this_node) {
+            if (include_self)
+                print_node_status(i, record);
+            continue;
+        }
+        if (!listed_as_active(record))
+            continue;
+        print_node_status(i, record);
+        ++count;
+        if (door.default_msg_node == 0)
+            door.default_msg_node = static_cast<std::uint8_t>(i);
+    }
+    if (count == 0)
+        put_text("\001nNo other active nodes.\r\n");
+    return count;
+}

@@ -80,5 +80,10 @@ enum share_result { SHARE_OK, SHARE_DENIED, SHARE_FAILED };
 // shared for a read-only open, exclusive otherwise. Truncates after the lock
 // when asked. On SHARE_OK *fd holds the descriptor.
 share_result open_shared(const char *path, int flags, bool truncate, int *fd);
+// Record locks: an exclusive open-file-description lock on `len` bytes at
+// `offset`, never waited for. SHARE_DENIED when another holder has it.
+share_result lock_range(int fd, long offset, long len);
+void unlock_range(int fd, long offset, long len);
+
 // Mode for files the kit creates: callers' data, not for other local users.
 inline constexpr unsigned kit_file_mode = 0660;

@@ -184,22 +184,41 @@ std::uint32_t console_break_count() { return static_cast<std::uint32_t>(break_co
 
 void note_console_break() { break_count = break_count + 1; }
 
+namespace {
+
+int set_lock(int fd, short type, long offset, long len)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = len;
+#ifdef F_OFD_SETLK
+    return fcntl(fd, F_OFD_SETLK, &lock);
+#else
+    return fcntl(fd, F_SETLK, &lock);
+#endif
+}
+
+} // namespace
+
+share_result lock_range(int fd, long offset, long len)
+{
+    if (set_lock(fd, F_WRLCK, offset, len) == 0)
+        return SHARE_OK;
+    return (errno == EAGAIN || errno == EACCES) ? SHARE_DENIED : SHARE_FAILED;
+}
+
+void unlock_range(int fd, long offset, long len) { set_lock(fd, F_UNLCK, offset, len); }
+
 share_result open_shared(const char *path, int flags, bool truncate, int *fd)
 {
     int f = open(path, flags | O_CLOEXEC, kit_file_mode);
     if (f < 0)
         return SHARE_FAILED;
-    struct flock lock = {};
-    lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // the whole file, however long it grows
-#ifdef F_OFD_SETLK
-    int locked = fcntl(f, F_OFD_SETLK, &lock);
-#else
-    int locked = fcntl(f, F_SETLK, &lock);
-#endif
-    if (locked != 0) {
+    // Length 0: the whole file, however long it grows.
+    short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    if (set_lock(f, type, 0, 0) != 0) {
         int err = errno;
         close(f);
         errno = err;
