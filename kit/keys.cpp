@@ -18,6 +18,9 @@ std::uint16_t ring_write = 0;
 constexpr int save_depth_max = 4;
 std::uint8_t saved_depth = 0;
 std::uint8_t saved_attrs[save_depth_max];
+// The attribute the terminal showed when the line was interrupted: writing
+// the line again, escape sequences included, brings the terminal back to it.
+std::uint8_t interrupted_attrs[save_depth_max];
 char saved_lines[save_depth_max][line_record_size + 1];
 std::uint16_t message_hotkey_busy = 0;
 
@@ -66,6 +69,7 @@ bool save_current_line()
     if (saved_depth == save_depth_max)
         return false;
     saved_attrs[saved_depth] = current_line.line_start_attr;
+    interrupted_attrs[saved_depth] = door.current_attr;
     std::memcpy(saved_lines[saved_depth], current_line.line_text, current_line.line_len);
     saved_lines[saved_depth][current_line.line_len] = '\0';
     ++saved_depth;
@@ -77,6 +81,8 @@ void restore_current_line()
     --saved_depth;
     set_attr(saved_attrs[saved_depth]);
     put_text(saved_lines[saved_depth]);
+    if (door.caller_term & TERM_ANSI)
+        door.current_attr = interrupted_attrs[saved_depth];
     door.line_count = 0;
 }
 

@@ -1,6 +1,10 @@
 // The key wait, its limits and hot keys, and the prompts built on it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "board_fixture.h"
 #include "door.h"
 #include "fake_platform.h"
 
@@ -165,21 +169,38 @@ TEST_F(KeyWait, FullRingDropsNewKeys)
     EXPECT_EQ(poll_key(), 0);
 }
 
-// The interrupted line comes back in its colours after the dialog.
+// The interrupted line comes back in its colours after the dialog, and the
+// kit knows the terminal shows the colour the line ended in.
 TEST_F(KeyWait, HotKeysRedrawTheInterruptedLine)
 {
-    for (const char *hot : {"\020", "\036", "\025"}) {
+    std::string dir = temp_dir("hotkey");
+    write_file(dir + "NODE.DAB", node_record_bytes(node_values{}));
+    const std::string others_only = "\x1b[0mNo other active nodes.\r\r\n";
+    // The node list shows this node too.
+    const std::string with_self = "Node  1: \x1b[0m\x1b[32mWaiting for call\r\n\x1b[0mNo other active nodes.\r\r\n";
+    const struct {
+        const char *key;
+        std::string dialog;
+    } cases[] = {{"\020", others_only}, {"\036", others_only}, {"\025", with_self}};
+    for (const auto &tc : cases) {
+        const char *hot = tc.key;
         SetUp();
+        door.node_handle = open((dir + "NODE.DAB").c_str(), O_RDWR);
+        door.node_count = 1;
+        door.this_node = 1;
         put_text("ok\n\001r\001hName: \001w");
         put_text("Jo");
         take_output();
         type_keys(std::string(hot) + "x");
         EXPECT_EQ(wait_key(0), 'x');
         // The line began before its colour codes were sent, in attribute 7.
-        EXPECT_EQ(take_output(), "\r\n\r\n\x1b[0m\x1b[31m\x1b[1mName: \x1b[37mJo") << int(hot[0]);
+        EXPECT_EQ(take_output(), "\r\n\r\n" + tc.dialog + "\r\n\x1b[31m\x1b[1mName: \x1b[37mJo") << int(hot[0]);
         EXPECT_EQ(hotkey_save_depth(), 0);
         EXPECT_EQ(door.line_count, 0);
+        EXPECT_EQ(door.current_attr, 0x0F);
+        close(door.node_handle);
     }
+    remove_tree(dir);
 }
 
 TEST_F(KeyWait, IdleWaitFlushesAndYields)
