@@ -153,15 +153,29 @@ bool read_message_line(char *line)
     return edit_line(line, message_max, MODE_FIELD) != 0;
 }
 
-void send_to_all(const char *sender)
+// Asks for the message line and builds the message; false when nothing
+// was typed.
+bool compose_message(char (&message)[256], const char *sender, bool to_all)
 {
     char line[message_max + 1];
     if (!read_message_line(line))
-        return;
+        return false;
+    if (to_all)
+        std::snprintf(message, sizeof message,
+                      "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n",
+                      door.this_node, sender, line);
+    else
+        std::snprintf(message, sizeof message,
+                      "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
+                      door.this_node, sender, line);
+    return true;
+}
+
+void send_to_all(const char *sender)
+{
     char message[256];
-    std::snprintf(message, sizeof message,
-                  "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n",
-                  door.this_node, sender, line);
+    if (!compose_message(message, sender, true))
+        return;
     for (int i = 1; i <= door.node_count; ++i) {
         node_record r;
         if (i == door.this_node || !read_node(i, r, false))
@@ -197,14 +211,9 @@ void send_to_one(int target, const char *sender)
     node_record r;
     if (!read_node(target, r, false) || target_refused(target, r))
         return;
-    char line[message_max + 1];
-    if (!read_message_line(line))
-        return;
     char message[256];
-    std::snprintf(message, sizeof message,
-                  "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
-                  door.this_node, sender, line);
-    put_node_msg(target, message);
+    if (compose_message(message, sender, false))
+        put_node_msg(target, message);
 }
 
 } // namespace
