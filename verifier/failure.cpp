@@ -74,15 +74,46 @@ void write_log_lines(std::FILE *out)
     std::fprintf(out, "    And Expected %s But User Answered %s\r\n", v.expected_text.c_str(), v.answer_text.c_str());
 }
 
-// Opens `path` with nopen and a stream on it; reports an open failure.
-std::FILE *open_for_write(const char *path, open_access access, int &fd)
+void moduser_stream_failed(const char *path)
 {
-    fd = nopen(path, access);
+    print_text("MODUSER ERROR\r\n");
+    print_text("Error opening %s for write\r\n", path);
+}
+
+void notice_stream_failed(const char *path)
+{
+    print_text("%s WRITE ERROR\r\n", path);
+    print_text("Error opening %s for write\r\n", path);
+}
+
+void log_stream_failed(const char *path)
+{
+    print_text("%s Log Message ERROR\r\n", path);
+    print_text("Error opening %s for write\r\n", path);
+}
+
+// Opens `path` with nopen, writes the lines through a stream and closes it.
+// True only when every byte reached the file; failures are reported here.
+bool write_lines_to(const char *path, open_access access, void (*write_lines)(std::FILE *),
+                    void (*stream_failed)(const char *))
+{
+    int fd = nopen(path, access);
     if (fd < 0) {
         report_open_error(path);
-        return nullptr;
+        return false;
     }
-    return fdopen(fd, access == ACCESS_RW_CREATE_TRUNCATE ? "wb" : "ab");
+    std::FILE *out = fdopen(fd, access == ACCESS_RW_CREATE_TRUNCATE ? "wb" : "ab");
+    if (!out) {
+        close(fd);
+        stream_failed(path);
+        return false;
+    }
+    write_lines(out);
+    if (!close_stream(out)) {
+        report_write_error(path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -103,59 +134,20 @@ void write_account_change()
     path_text path;
     path.assign(door.node_path.c_str());
     path.append("MODUSER.DAT");
-    int fd;
-    std::FILE *out = open_for_write(path.c_str(), ACCESS_RW_CREATE_TRUNCATE, fd);
-    if (fd < 0)
-        return;
-    if (!out) {
-        close(fd);
-        print_text("MODUSER ERROR\r\n");
-        print_text("Error opening %s for write\r\n", path.c_str());
-        return;
-    }
-    write_moduser_lines(out);
-    if (!close_stream(out))
-        report_write_error(path.c_str());
+    write_lines_to(path.c_str(), ACCESS_RW_CREATE_TRUNCATE, write_moduser_lines, moduser_stream_failed);
 }
 
+// The confirmations come once each file's lines are safely written.
 void send_notice()
 {
     verifier_config_record &c = verifier_config;
     c.notify_path.append(c.notify_user.c_str());
     c.notify_path.append(".MSG");
-    const char *notice = c.notify_path.c_str();
-    int fd;
-    std::FILE *out = open_for_write(notice, ACCESS_RW_CREATE_APPEND, fd);
-    if (fd < 0)
+    if (!write_lines_to(c.notify_path.c_str(), ACCESS_RW_CREATE_APPEND, write_notice_lines, notice_stream_failed))
         return;
-    if (!out) {
-        close(fd);
-        print_text("%s WRITE ERROR\r\n", notice);
-        print_text("Error opening %s for write\r\n", notice);
-        return;
-    }
-    write_notice_lines(out);
-    if (!close_stream(out)) {
-        report_write_error(notice);
-        return;
-    }
     put_text("\001yMessage Sent to Sysop\r\n");
-
-    const char *log = c.log_file.c_str();
-    out = open_for_write(log, ACCESS_RW_CREATE_APPEND, fd);
-    if (fd < 0)
+    if (!write_lines_to(c.log_file.c_str(), ACCESS_RW_CREATE_APPEND, write_log_lines, log_stream_failed))
         return;
-    if (!out) {
-        close(fd);
-        print_text("%s Log Message ERROR\r\n", log);
-        print_text("Error opening %s for write\r\n", log);
-        return;
-    }
-    write_log_lines(out);
-    if (!close_stream(out)) {
-        report_write_error(log);
-        return;
-    }
     put_text("\001yLog Updated\r\n");
     if (door.caller_level >= 90)
         pause_screen();
