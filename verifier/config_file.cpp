@@ -1,6 +1,10 @@
 #include "config_file.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform.h"
@@ -50,9 +54,12 @@ void read_pair_line(const cfg_line &line, colour_text &a, colour_text &b)
     trim_then_cut(b, second, 5);
 }
 
-void convert_verifier_config(const cfg_raw_lines &raw)
+namespace {
+
+// The lines that both readers convert alike: all but 18 and 19.
+template <class Record>
+void convert_shared_lines(const cfg_raw_lines &raw, Record &c)
 {
-    verifier_config_record &c = verifier_config;
     const cfg_line *l = raw.line;
     cut_then_trim(c.run_chance, l[0], 2);
     cut_then_trim(c.reduce_level, l[1], 2);
@@ -68,10 +75,6 @@ void convert_verifier_config(const cfg_raw_lines &raw)
     cut_then_trim(c.notify_path, l[15], 27);
     native_path(c.notify_path.data());
     cut_then_trim(c.notify_user, l[16], 4);
-    cut_then_trim(c.log_file, l[17], 27);
-    native_path(c.log_file.data());
-    c.log_file.append(log_file_name);
-    c.skip_level = static_cast<std::int8_t>(parse_number(l[18].c_str()));
     cut_then_trim(c.questions, l[19], 3);
     for (int i = 0; i < 3; ++i) {
         read_pair_line(l[20 + i], c.header_color_a[i], c.header_color_b[i]);
@@ -80,6 +83,18 @@ void convert_verifier_config(const cfg_raw_lines &raw)
     trim_then_cut(c.prompt_color, l[23], 5);
     trim_then_cut(c.wrong_msg, l[27], 80);
     trim_then_cut(c.failed_msg, l[28], 80);
+}
+
+} // namespace
+
+void convert_verifier_config(const cfg_raw_lines &raw)
+{
+    verifier_config_record &c = verifier_config;
+    convert_shared_lines(raw, c);
+    cut_then_trim(c.log_file, raw.line[17], 27);
+    native_path(c.log_file.data());
+    c.log_file.append(log_file_name);
+    c.skip_level = static_cast<std::int8_t>(parse_number(raw.line[18].c_str()));
 }
 
 void load_config()
@@ -98,4 +113,117 @@ void load_config()
         door_exit(1);
     }
     convert_verifier_config(raw);
+}
+
+void convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config)
+{
+    convert_shared_lines(raw, config);
+    cut_then_trim(config.log_dir, raw.line[17], 27);
+    native_path(config.log_dir.data());
+    cut_then_trim(config.skip_level, raw.line[18], 2);
+}
+
+cfg_read_result read_setup_config(const char *path, setup_config_record &config)
+{
+    cfg_raw_lines raw;
+    cfg_read_result result = read_cfg_lines(path, raw);
+    // A file that broke off while being read gives no values at all, not a
+    // mixture of its first lines and empty ones.
+    config = setup_config_record{};
+    if (result == CFG_READ_OK)
+        convert_setup_config(raw, config);
+    return result;
+}
+
+namespace {
+
+// A pair line holds colour A followed by colour B.
+fixed_text<10> pair_text(const colour_text &a, const colour_text &b)
+{
+    fixed_text<10> pair;
+    pair.assign(a.c_str());
+    pair.append(b.c_str());
+    return pair;
+}
+
+// The 29 lines, each cut by its precision format. False when a write fails.
+bool put_cfg_lines(std::FILE *out, const setup_config_record &c)
+{
+    bool ok = std::fprintf(out, "%.2s\r\n%.2s\r\n", c.run_chance.c_str(), c.reduce_level.c_str()) >= 0;
+    for (const auto &flags : c.flags_add)
+        ok = ok && std::fprintf(out, "%.27s\r\n", flags.c_str()) >= 0;
+    for (const auto &flags : c.flags_remove)
+        ok = ok && std::fprintf(out, "%.27s\r\n", flags.c_str()) >= 0;
+    ok = ok && std::fprintf(out, "%.27s\r\n%.27s\r\n%.27s\r\n%.27s\r\n", c.exempt_add.c_str(),
+                            c.restrict_add.c_str(), c.exempt_remove.c_str(), c.restrict_remove.c_str()) >= 0;
+    ok = ok && std::fprintf(out, "%.10s\r\n%.27s\r\n%.4s\r\n%.27s\r\n%.2s\r\n%.3s\r\n", c.credits.c_str(),
+                            c.notify_path.c_str(), c.notify_user.c_str(), c.log_dir.c_str(),
+                            c.skip_level.c_str(), c.questions.c_str()) >= 0;
+    for (int i = 0; i < 3; ++i)
+        ok = ok && std::fprintf(out, "%.8s\r\n", pair_text(c.header_color_a[i], c.header_color_b[i]).c_str()) >= 0;
+    ok = ok && std::fprintf(out, "%.4s\r\n", c.prompt_color.c_str()) >= 0;
+    for (int i = 0; i < 3; ++i)
+        ok = ok && std::fprintf(out, "%.8s\r\n", pair_text(c.notice_color_a[i], c.notice_color_b[i]).c_str()) >= 0;
+    ok = ok && std::fprintf(out, "%.80s\r\n%.80s\r\n", c.wrong_msg.c_str(), c.failed_msg.c_str()) >= 0;
+    return ok;
+}
+
+// The mode of the new file: that of the file it replaces, or the kit's mode
+// for files it creates.
+mode_t new_file_mode(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return kit_file_mode & ~mask;
+}
+
+// Flushes the rename itself to disk; the new file is complete either way.
+void sync_directory_of(const char *path)
+{
+    fixed_text<255> dir;
+    dir.assign(path);
+    char *slash = std::strrchr(dir.data(), path_sep);
+    if (slash)
+        slash[1] = '\0';
+    else
+        dir.assign(".");
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+bool write_setup_config(const setup_config_record &config, const char *path)
+{
+    fixed_text<255> temp_path;
+    temp_path.assign(path);
+    temp_path.append(".XXXXXX");
+    if (temp_path.len() != std::strlen(path) + 7)
+        return false;
+    int fd = mkstemp(temp_path.data());
+    if (fd < 0)
+        return false;
+    std::FILE *out = fchmod(fd, new_file_mode(path)) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        close(fd);
+        unlink(temp_path.c_str());
+        return false;
+    }
+    bool ok = put_cfg_lines(out, config);
+    ok = ok && std::fflush(out) == 0;
+    ok = ok && fsync(fileno(out)) == 0;
+    ok = (std::fclose(out) == 0) && ok;
+    ok = ok && std::rename(temp_path.c_str(), path) == 0;
+    if (!ok) {
+        unlink(temp_path.c_str());
+        return false;
+    }
+    sync_directory_of(path);
+    return true;
 }

@@ -78,3 +78,45 @@ void convert_verifier_config(const cfg_raw_lines &raw);
 // file that cannot be opened or read is reported to the caller, and the
 // run ends as a start-up failure.
 void load_config();
+
+// ---- The installer's side ----
+
+// The installer's copy of the file: every line as text, line 18 as the bare
+// log directory and line 19 as the text of the skip level.
+struct setup_config_record {
+    fixed_text<2> run_chance;
+    fixed_text<2> reduce_level;
+    fixed_text<27> flags_add[4];
+    fixed_text<27> flags_remove[4];
+    fixed_text<27> exempt_add;
+    fixed_text<27> restrict_add;
+    fixed_text<27> exempt_remove;
+    fixed_text<27> restrict_remove;
+    fixed_text<10> credits;
+    fixed_text<27> notify_path;
+    fixed_text<4> notify_user;
+    fixed_text<27> log_dir;
+    fixed_text<2> skip_level;
+    fixed_text<3> questions;
+    colour_text header_color_a[3];
+    colour_text header_color_b[3];
+    colour_text prompt_color;
+    colour_text notice_color_a[3];
+    colour_text notice_color_b[3];
+    fixed_text<80> wrong_msg;
+    fixed_text<80> failed_msg;
+};
+
+// Fills `config` from the raw lines as the installer reads them.
+void convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config);
+
+// Reads `path` into `config`. A file that cannot be opened or read leaves
+// every value empty; missing lines are empty values.
+cfg_read_result read_setup_config(const char *path, setup_config_record &config);
+
+// Writes the 29 lines of `config` to `path` with CR LF line ends. The lines
+// go to a temporary file in the same directory, which is flushed to disk and
+// then renamed over `path`, so a reader sees the old file or the new one,
+// never a part. Returns false when any step fails; the old file is then as
+// it was and the temporary file is gone.
+bool write_setup_config(const setup_config_record &config, const char *path);

@@ -1,0 +1,200 @@
+// Screens 8 to 14 of a pass: the colours of the verifier's header lines,
+// question prompts and notice lines, each shown as the verifier will show
+// it, and the two messages to a caller; and the preview page of the
+// summary. Explanations go out by plain console output, previews through
+// the kit's output so that their Ctrl-A codes take effect.
+#include "setup.h"
+
+// The words of the verifier's maker notice, split where header line 3
+// changes colour.
+const char *const notice_parts[3] = {" Written for sysops ", " who want to know who is calling ",
+                                     " the quizgate door"};
+
+namespace {
+
+const char *const question_yellow_first = "\r\n\r\n\001y\001hIs This What You Want?\001g";
+const char *const question_bright_first = "\r\n\r\n\001h\001yIs This What You Want?\001g";
+
+void start_screen()
+{
+    clear_and_home();
+    put_text("\001n");
+}
+
+void explain_header_line(int line)
+{
+    console_print("This line allows you to configure the colors for\r\n");
+    console_print("Header Line %d.  CTRL-A CODES ARE USED.\r\n", line);
+    console_print("After you are done the line will be displayed and you are\r\n");
+    console_print("given the choice to proceed to the next line or redo your input.\r\n");
+}
+
+void preview_header_line_1(const char *lead)
+{
+    const setup_config_record &c = setup_config;
+    print_text("%s%s Corvane Information Verifier%s v%s.%s%s%s", lead, c.header_color_a[0].c_str(),
+               c.header_color_b[0].c_str(), setup_version_major, setup_version_minor, setup_version_patch, "");
+}
+
+void preview_header_line_2(const char *lead)
+{
+    const setup_config_record &c = setup_config;
+    print_text("%s%s         SDK Version %sv%s\001n", lead, c.header_color_a[1].c_str(), c.header_color_b[1].c_str(),
+               kit_version);
+}
+
+void preview_header_line_3(const char *lead, const char *tail)
+{
+    const char *a = setup_config.header_color_a[2].c_str();
+    const char *b = setup_config.header_color_b[2].c_str();
+    print_text("%s%s%s\001w/%s%s\001w-%s%s%s", lead, a, notice_parts[0], a, notice_parts[1], b, notice_parts[2],
+               tail);
+}
+
+void preview_prompts()
+{
+    const char *colour = setup_config.prompt_color.c_str();
+    print_text("\r\n%sPlease Enter Last 4 Digits \001w%.8s \001w", colour, door.caller_phone.c_str());
+    print_text("\r\n%sPlease Enter Your ZIP CODE\001w: \001y", colour);
+    print_text("\r\n%sPlease Enter Your Birthdate (MM/DD/YY) : ", colour);
+}
+
+void preview_notice()
+{
+    const setup_config_record &c = setup_config;
+    print_text("\r\n\r\n%sUser %s%.47s %sFailed Corvane Information Verifier\r\n", c.notice_color_a[0].c_str(),
+               c.notice_color_b[0].c_str(), door.sysop_name.c_str(), c.notice_color_a[0].c_str());
+    print_text("%s    Quizgate Asked: %sThis Question\r\n", c.notice_color_a[1].c_str(), c.notice_color_b[1].c_str());
+    print_text("%s    And Expected %sThis Answer %sBut User Answered %sWrong Answer\r\n\r\n",
+               c.notice_color_a[2].c_str(), c.notice_color_b[2].c_str(), c.notice_color_a[2].c_str(),
+               c.notice_color_b[2].c_str());
+}
+
+// Screens 8 to 10: the two colours of one header line.
+void screen_header_line(int line)
+{
+    static const char *const questions[3] = {question_yellow_first, question_yellow_first, question_bright_first};
+    int i = line - 1;
+    do {
+        start_screen();
+        explain_header_line(line);
+        edit_color("\r\nInput Color Number 1 Now. ", setup_config.header_color_a[i]);
+        edit_color("\r\nInput Color Number 2 Now. ", setup_config.header_color_b[i]);
+        if (line == 1)
+            preview_header_line_1("\r\n\r\n");
+        else if (line == 2)
+            preview_header_line_2("\r\n\r\n");
+        else
+            preview_header_line_3("\r\n\r\n", "\r\n");
+    } while (!ask_default_yes(questions[i]));
+}
+
+void screen_prompt_colour()
+{
+    do {
+        start_screen();
+        console_print("This line allows you to configure the color for\r\n");
+        console_print("The Question Prompt. CTRL-A CODES ARE USED.\r\n");
+        console_print("After you are done the lines will be displayed and you are\r\n");
+        console_print("given the choice to proceed to the next line or redo your input.\r\n");
+        edit_color("\r\nInput Color for Question Now ", setup_config.prompt_color);
+        preview_prompts();
+    } while (!ask_default_yes(question_bright_first));
+}
+
+void screen_notice_colours()
+{
+    do {
+        start_screen();
+        console_print("This line allows you to configure the colors for\r\n");
+        console_print("The Notification Lines (Message to SYSOP). CTRL-A CODES ARE USED.\r\n");
+        console_print("After you are done the lines will be displayed and you are\r\n");
+        console_print("given the choice to proceed to the next line or redo your input.\r\n");
+        for (int line = 1; line <= 3; ++line) {
+            fixed_text<60> prompt;
+            prompt.assign("\r\nInput Color for Notification Line ");
+            prompt.append_char(static_cast<char>('0' + line));
+            prompt.append(" Color 1 Now: ");
+            edit_color(prompt.c_str(), setup_config.notice_color_a[line - 1]);
+            prompt.assign("\r\nInput Color for Notification Line ");
+            prompt.append_char(static_cast<char>('0' + line));
+            prompt.append(" Color 2 Now: ");
+            edit_color(prompt.c_str(), setup_config.notice_color_b[line - 1]);
+        }
+        preview_notice();
+    } while (!ask_default_yes(question_bright_first));
+}
+
+void explain_wrong_message()
+{
+    console_print("This line allows you to write the\r\n");
+    console_print("Message that will be displayed to users who fail the test.\r\n");
+    console_print("CTRL-A CODES can BE USED but the MESSAGE is LIMITED to 80\r\n");
+    console_print("Characters or LESS.\r\n");
+}
+
+void explain_failed_message()
+{
+    console_print("This line allows you to write the\r\n");
+    console_print("Message that will be displayed to users who fail the test.\r\n");
+    console_print("Advising them of what WILL happen to there account.\r\n");
+    console_print("This message can state that there access WILL be lowered\r\n");
+    console_print("OR that the SysOp has been notified and there account is in\r\n");
+    console_print("Jeopardy.  CTRL-A CODES can BE USED but the MESSAGE is LIMITED to 80\r\n");
+    console_print("Characters or LESS.\r\n");
+}
+
+// Screens 13 and 14: the message is shown first with its code bytes as
+// they are, then with the codes carried out.
+void screen_message(void (*explain)(), const char *request, fixed_text<80> &message)
+{
+    do {
+        start_screen();
+        explain();
+        edit_buffer = message;
+        console_print("%s", request);
+        edit_line(edit_buffer.data(), 80, MODE_COLOUR);
+        message = edit_buffer;
+        start_screen();
+        console_print("\r\n%s", message.c_str());
+        put_text("\001n");
+        print_text("\r\n\r\n%s\r\n", message.c_str());
+        put_text("\001n");
+    } while (!ask_default_yes(question_bright_first));
+}
+
+} // namespace
+
+void edit_color(const char *prompt, colour_text &field)
+{
+    edit_buffer = field;
+    console_print("%s", prompt);
+    edit_line(edit_buffer.data(), 5, MODE_COLOUR);
+    field = edit_buffer;
+    // The codes go out as bytes: the terminal shows the colour in the field.
+    console_print("%s", field.c_str());
+    put_text("\001n");
+}
+
+void run_color_screens()
+{
+    for (int line = 1; line <= 3; ++line)
+        screen_header_line(line);
+    screen_prompt_colour();
+    screen_notice_colours();
+    screen_message(explain_wrong_message, "\r\nENTER WRONG ANSWER MESSAGE NOW.\r\n", setup_config.wrong_msg);
+    screen_message(explain_failed_message, "\r\nENTER FAILED MESSAGE NOW.\r\n", setup_config.failed_msg);
+}
+
+void show_previews()
+{
+    const setup_config_record &c = setup_config;
+    print_text("\r\n%s Corvane Information Verifier%s v%s.%s%s%s%s", c.header_color_a[0].c_str(),
+               c.header_color_b[0].c_str(), setup_version_major, setup_version_minor, setup_version_patch, "", "");
+    preview_header_line_2("\r\n");
+    preview_header_line_3("\n", "\r\n\r\n");
+    preview_prompts();
+    preview_notice();
+    print_text("\001b\001hWrong Answer Message: %s\r\n", c.wrong_msg.c_str());
+    print_text("\001b\001hFAILED Message: %s\r\n", c.failed_msg.c_str());
+}

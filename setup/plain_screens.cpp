@@ -1,0 +1,181 @@
+// Screens 1 to 7 of a pass: the numbers, flags, exemptions, restrictions,
+// credits, the two directories, the user to notify, the skip level and the
+// three questions. Explanations and labels go out by plain console output.
+#include "setup.h"
+
+namespace {
+
+void screen_run_chance_and_level()
+{
+    clear_and_home();
+    console_print("                 SysOp Configuration\r\n");
+    console_print("                 ~~~~~~~~~~~~~~~~~~~\r\n");
+    console_print("This Line contains the percentage chance out of 10 that you want this\r\n");
+    console_print("program to run, 1 = always, 2 = 50%% of the time, etc.\r\n");
+    console_print("Press ENTER to retain old value.\r\n");
+    edit_setting("RUN CHANCE:", 1, MODE_NUMBER_SETTING, setup_config.run_chance);
+    console_print("\r\nThis Line contains the level you want any user that fails\r\n");
+    console_print("this test to be lowered to.\r\n");
+    edit_setting("REDUCE LEVEL:", 2, MODE_NUMBER_SETTING, setup_config.reduce_level);
+}
+
+void screen_remove_flags()
+{
+    clear_and_home();
+    for (int set = 1; set <= 4; ++set) {
+        console_print("\r\nInput The Flags you want removed from Flag Set %d.\r\n", set);
+        fixed_text<20> label;
+        label.assign("REMOVE FLAG SET ");
+        label.append_char(static_cast<char>('0' + set));
+        label.append_char(':');
+        edit_setting(label.c_str(), 27, MODE_SETTING, setup_config.flags_remove[set - 1]);
+    }
+}
+
+void screen_add_flags()
+{
+    clear_and_home();
+    for (int set = 1; set <= 4; ++set) {
+        console_print("\r\nInput The Flags you want added to Flag Set %d.\r\n", set);
+        fixed_text<20> label;
+        label.assign("ADD FLAG SET ");
+        label.append_char(static_cast<char>('0' + set));
+        label.append_char(':');
+        edit_setting(label.c_str(), 27, MODE_SETTING, setup_config.flags_add[set - 1]);
+    }
+}
+
+void screen_exemptions_and_restrictions()
+{
+    clear_and_home();
+    console_print("\r\nInput The Exemptions you want added to the users account.\r\n");
+    edit_setting("EXEMPTIONS TO ADD:", 27, MODE_SETTING, setup_config.exempt_add);
+    console_print("\r\nInput The Exemptions to Remove from the users account.\r\n");
+    edit_setting("EXEMPTIONS TO REMOVE:", 27, MODE_SETTING, setup_config.exempt_remove);
+    console_print("\r\nInput The Restrictions you want added to the users account.\r\n");
+    edit_setting("RESTRICTIONS TO ADD:", 27, MODE_SETTING, setup_config.restrict_add);
+    console_print("\r\nInput The Restrictions to Remove from the users account.\r\n");
+    edit_setting("RESTRICTIONS TO REMOVE:", 27, MODE_SETTING, setup_config.restrict_remove);
+}
+
+// A directory prompt: backslashes typed are taken as the separator, and the
+// separator is appended when missing. A 27-character entry without it has no
+// room for it, and the verifier would name its files wrongly, so the prompt
+// is asked again.
+void edit_directory(const char *label, fixed_text<27> &dir, const char *start)
+{
+    for (;;) {
+        edit_setting(label, 27, MODE_SETTING, dir, start);
+        native_path(dir.data());
+        if (end_with_separator(dir))
+            return;
+        print_text("\001r\001h\001iTHE PATH AND ITS TRAILING / MUST FIT IN 27 CHARACTERS\r\n\001n");
+    }
+}
+
+// USER TO NOTIFY, asked until the entry has all four digits. It starts from
+// the file's value every time.
+void edit_notify_user()
+{
+    for (;;) {
+        console_print("\r\nEnter the Number of the user you want to notify when\r\n");
+        console_print("when someone fails QUIZGATE.\r\n");
+        console_print("Include all Preceding 0's.  ie: user #1 = 0001 user # 20 = 0020.\r\n");
+        edit_setting("USER TO NOTIFY:", 4, MODE_NUMBER_SETTING, setup_config.notify_user,
+                     loaded_notify_user.c_str());
+        std::uint16_t number = user_number_value(setup_config.notify_user.c_str());
+        fixed_text<25> name;
+        name.assign(username(number));
+        console_print("User to Notify: #%d %s\r\n", number, name.c_str());
+        if (visible_length(setup_config.notify_user.c_str()) >= 4)
+            return;
+        print_text("\001r\001h\001iYOU MUST INCLUDE ALL PRECEDING '0's\r\n\001n");
+        pause_screen();
+        clear_and_home();
+    }
+}
+
+void screen_credits_paths_and_user()
+{
+    clear_and_home();
+    console_print("\r\nEnter the amount of credits you want removed/added to the\r\n");
+    console_print("users account (-1000 removes / 1000 adds).\r\n");
+    edit_setting("CREDITS TO ADD/-REMOVE:", 10, MODE_SETTING, setup_config.credits);
+    console_print("\r\nEnter the COMPLETE Path to your MSGS Directory.\r\n");
+    console_print("INCLUDE the TRAILING BACKSLASH.\r\n");
+    console_print("EXAMPLE: 'c:\\crvn\\data\\msgs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
+    fixed_text<27> notify_start = setup_config.notify_path;
+    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path, notify_start.c_str());
+    edit_notify_user();
+    console_print("\r\nEnter the Complete Log Path you would like QUIZGATE.LOG\r\n");
+    console_print("to be written to.  INCLUDE the Trailing BACKSLASH\r\n");
+    console_print("EXAMPLE: 'c:\\crvn\\data\\logs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
+    edit_directory("LOG FILE PATH:\r\n", setup_config.log_dir, loaded_log_dir.c_str());
+}
+
+void screen_skip_level()
+{
+    clear_and_home();
+    console_print("\r\nEnter the Level of Users you want to exempt from\r\n");
+    console_print("having to pass this test.  All users with this security level\r\n");
+    console_print("and Above will have the message 'You are Trusted' Displayed.\r\n");
+    console_print("to them\r\n");
+    edit_setting("SECURITY LEVEL TO SKIP:", 2, MODE_NUMBER_SETTING, setup_config.skip_level);
+}
+
+// One letter of the questions: starts from `start` and is appended as typed.
+void edit_question(const char *label, char start)
+{
+    char start_text[2] = {start, '\0'};
+    fixed_text<1> letter;
+    edit_setting(label, 1, MODE_SETTING, letter, start_text);
+    setup_config.questions.append(letter.c_str());
+}
+
+// The letters are taken by position, whatever they are, as the verifier
+// reads them; an empty answer moves the later ones forward.
+void screen_questions()
+{
+    do {
+        fixed_text<3> before = setup_config.questions;
+        clear_and_home();
+        put_text("\001n");
+        console_print("Enter 'y' or 'n' for each of the questions you want to ask.\r\n");
+        setup_config.questions.clear();
+        edit_question("\r\nASK USER FOR LAST FOUR DIGITS OF PHONE NUMBER?:", before.s[0]);
+        edit_question("                ASK USER FOR 5 DIGIT ZIP CODE?:", before.len() > 1 ? before.s[1] : '\0');
+        edit_question("                      ASK USER FOR BIRTH DATE?:", before.len() > 2 ? before.s[2] : '\0');
+        console_print("\r\nQuestions = %.3s ", setup_config.questions.c_str());
+    } while (!ask_default_yes("\r\n\r\n\001y\001hIs This Correct?\001g"));
+}
+
+} // namespace
+
+bool end_with_separator(fixed_text<27> &dir)
+{
+    if (dir.last() == path_sep)
+        return true;
+    if (dir.len() == dir.capacity())
+        return false;
+    dir.append_char(path_sep);
+    return true;
+}
+
+std::uint16_t user_number_value(const char *entry)
+{
+    std::uint16_t value = 0;
+    for (const char *p = entry; *p >= '0' && *p <= '9'; ++p)
+        value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
+    return value;
+}
+
+void run_plain_screens()
+{
+    screen_run_chance_and_level();
+    screen_remove_flags();
+    screen_add_flags();
+    screen_exemptions_and_restrictions();
+    screen_credits_paths_and_user();
+    screen_skip_level();
+    screen_questions();
+}

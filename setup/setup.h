@@ -1,0 +1,92 @@
+// The installer's process-wide state and its steps: command line and
+// start, the plain screens 1 to 7, the colour and message screens 8 to 14,
+// and the summary with its two questions.
+#pragma once
+
+#include <cstdint>
+
+#include "config_file.h"
+#include "door.h"
+
+// The installer is version 2.00; it shows the version in these pieces.
+inline constexpr const char *setup_version_major = "2";
+inline constexpr const char *setup_version_minor = "0";
+inline constexpr const char *setup_version_patch = "0";
+
+// The working copy of QUIZGATE.CFG that every screen edits.
+extern setup_config_record setup_config;
+// Lines 17 and 18 as the file held them at start; never changed afterwards.
+extern fixed_text<4> loaded_notify_user;
+extern fixed_text<27> loaded_log_dir;
+// The one entry buffer of every prompt: the longest entry is 80 characters.
+extern fixed_text<80> edit_buffer;
+
+// Mode words of the prompts.
+inline constexpr std::uint16_t MODE_SETTING = MODE_FIELD | MODE_KEEP_TEXT;
+inline constexpr std::uint16_t MODE_NUMBER_SETTING = MODE_FIELD | MODE_KEEP_TEXT | MODE_DIGITS;
+inline constexpr std::uint16_t MODE_COLOUR = MODE_CODES | MODE_KEEP_TEXT | MODE_NO_NEWLINE;
+
+// ---- Command line and start ----
+enum setup_command { SETUP_RUN, SETUP_USAGE, SETUP_HELP, SETUP_VERSION };
+
+// Fills node_path (ending in the separator) from the arguments or
+// CRVNNODE; "/D" is accepted and ignored. `environment_node` is the
+// variable's value or null.
+setup_command read_setup_command_line(int argc, const char *const *argv, const char *environment_node);
+void show_setup_usage();
+void show_setup_version();
+
+// Fills setup_config and the two loaded values from QUIZGATE.CFG, or asks
+// to create the file and starts from empty values. Ends the program with
+// status 0 when the operator declines.
+void load_setup_config();
+// The cleared screen with the installer's title, then a pause.
+void show_title();
+// clear_screen, and the cursor to the top left corner on an ANSI terminal:
+// a VT-style terminal leaves the cursor where it was on ESC [2J, so each
+// screen would otherwise start wherever the last one ended.
+void clear_and_home();
+
+// ---- Prompts shared by the screens ----
+// Edits `setting` in edit_buffer, starting from `start`, with the label
+// written before the field.
+template <std::size_t N>
+void edit_setting(const char *label, int max, std::uint16_t mode, fixed_text<N> &setting, const char *start)
+{
+    edit_buffer.assign(start);
+    console_print("%s", label);
+    edit_line(edit_buffer.data(), max, mode);
+    setting.assign(edit_buffer.c_str());
+}
+
+template <std::size_t N>
+void edit_setting(const char *label, int max, std::uint16_t mode, fixed_text<N> &setting)
+{
+    fixed_text<N> start = setting;
+    edit_setting(label, max, mode, setting, start.c_str());
+}
+
+// ---- Screens 1 to 7 ----
+void run_plain_screens();
+// Appends the separator to a directory that lacks it; false when the
+// directory is too long to take it.
+bool end_with_separator(fixed_text<27> &dir);
+// The decimal value of a user number entry (leading digits, 16 bits).
+std::uint16_t user_number_value(const char *entry);
+
+// ---- Screens 8 to 14 and the preview page ----
+void run_color_screens();
+void show_previews();
+void edit_color(const char *prompt, colour_text &field);
+
+// The maker's notice in the three parts that header line 3 colours apart:
+// first colour, "/", first colour, "-", second colour.
+extern const char *const notice_parts[3];
+
+// ---- Summary and confirmation ----
+// Runs passes until the operator accepts the summary; false when the
+// operator then aborts at the last question.
+bool run_passes();
+// Writes QUIZGATE.CFG and ends the program: status 1 after writing, 0 with
+// the write error when it failed.
+[[noreturn]] void write_and_exit();

@@ -1,0 +1,99 @@
+// The installer's start: its command line, loading QUIZGATE.CFG (or the
+// question whether to create it) and the title.
+//
+// Escape sequence sent from here (besides those of the attribute codes):
+//   ESC [1;1H   cursor to the top left corner
+#include <cstring>
+#include <strings.h>
+
+#include "setup.h"
+
+setup_config_record setup_config;
+fixed_text<4> loaded_notify_user;
+fixed_text<27> loaded_log_dir;
+fixed_text<80> edit_buffer;
+
+setup_command read_setup_command_line(int argc, const char *const *argv, const char *environment_node)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return SETUP_HELP;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return SETUP_VERSION;
+    }
+    door.node_path.clear();
+    for (int i = 1; i < argc; ++i) {
+        // The verifier's debug switch is accepted so that both programs take
+        // the same command line; it changes nothing here.
+        if (strcasecmp(argv[i], "/D") != 0)
+            door.node_path.assign(argv[i]);
+    }
+    if (door.node_path.empty() && environment_node)
+        door.node_path.assign(environment_node);
+    if (door.node_path.empty())
+        return SETUP_USAGE;
+    native_path(door.node_path.data());
+    if (door.node_path.last() != path_sep)
+        door.node_path.append_char(path_sep);
+    return SETUP_RUN;
+}
+
+void show_setup_usage()
+{
+    console_print("usage: quizgate <node directory> [/options]\r\n");
+    console_print("\r\noptions: Must Specify NODE DIRECTORY in command line.\r\nor RUN FROM CRVN SHELL\r\n");
+}
+
+void show_setup_version()
+{
+    console_print("quizgate-setup %s.%s%s (door kit %s)\n", setup_version_major, setup_version_minor,
+                  setup_version_patch, kit_version);
+}
+
+namespace {
+
+// The file is missing: offer to create it. Returns only on yes.
+void ask_to_create()
+{
+    print_text("\001r\001h\001iError opening QUIZGATE.CFG\r\n\001n");
+    print_text("\001r\001hIf the file QUIZGATE.CFG does not exist in the QUIZGATE.EXE Directory.\r\n");
+    print_text("It will be CREATED By answering YES to the Following Question\r\n\r\n");
+    int create = ask_default_yes("\001w\001hCREATE QUIZGATE.CFG NOW?\001y");
+    put_text("\001n");
+    if (!create) {
+        print_text("\001r\001h\001iQUIZGATE.CFG CREATION CANCELLED\001n");
+        door_exit(0);
+    }
+}
+
+} // namespace
+
+void load_setup_config()
+{
+    // A file that opens but cannot be read starts from empty values too,
+    // silently, as the dialog does after the create question.
+    if (read_setup_config(cfg_file_name, setup_config) == CFG_OPEN_FAILED)
+        ask_to_create();
+    loaded_notify_user = setup_config.notify_user;
+    loaded_log_dir = setup_config.log_dir;
+}
+
+void clear_and_home()
+{
+    clear_screen();
+    if (door.caller_term & TERM_ANSI)
+        console_print("\x1b[%d;%dH", 1, 1);
+}
+
+void show_title()
+{
+    clear_screen();
+    console_print("\x1b[%d;%dH", 1, 1);
+    door.line_count = 0;
+    console_print("\r\n Corvane Information Verifier v%s.%s%s", setup_version_major, setup_version_minor,
+                  setup_version_patch);
+    console_print("\r\n       Installation Program");
+    console_print("\r\n         SDK Version v%s", kit_version);
+    console_print("\n%s/%s-%s\r\n", notice_parts[0], notice_parts[1], notice_parts[2]);
+    pause_screen();
+}
