@@ -1,0 +1,363 @@
+// QUIZGATE.CFG as the installer reads and writes it: the exact bytes it
+// writes, the round trip through both readers, short and unreadable files,
+// and a write that fails part-way leaving the old file as it was.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "board_fixture.h"
+#include "config_file.h"
+#include "fake_platform.h"
+
+namespace {
+
+const std::string A = "\001";
+
+std::string s(const char *text) { return text; }
+
+// Every value of a record in file order; lines 18 and 19 as the
+// installer holds them.
+std::vector<std::string> values_of(const setup_config_record &c)
+{
+    std::vector<std::string> v = {c.run_chance.c_str(), c.reduce_level.c_str()};
+    for (const auto &f : c.flags_add)
+        v.push_back(f.c_str());
+    for (const auto &f : c.flags_remove)
+        v.push_back(f.c_str());
+    for (const auto *f : {&c.exempt_add, &c.restrict_add, &c.exempt_remove, &c.restrict_remove})
+        v.push_back(f->c_str());
+    v.insert(v.end(), {c.credits.c_str(), c.notify_path.c_str(), c.notify_user.c_str(), c.log_dir.c_str(),
+                       c.skip_level.c_str(), c.questions.c_str()});
+    for (int i = 0; i < 3; ++i)
+        v.insert(v.end(), {c.header_color_a[i].c_str(), c.header_color_b[i].c_str()});
+    v.push_back(c.prompt_color.c_str());
+    for (int i = 0; i < 3; ++i)
+        v.insert(v.end(), {c.notice_color_a[i].c_str(), c.notice_color_b[i].c_str()});
+    v.insert(v.end(), {c.wrong_msg.c_str(), c.failed_msg.c_str()});
+    return v;
+}
+
+// The same list from the verifier's record, with line 18 given back as the
+// directory it was read from and line 19 as the number's text.
+std::vector<std::string> values_of(const verifier_config_record &c)
+{
+    setup_config_record r;
+    r.run_chance = c.run_chance;
+    r.reduce_level = c.reduce_level;
+    for (int i = 0; i < 4; ++i) {
+        r.flags_add[i] = c.flags_add[i];
+        r.flags_remove[i] = c.flags_remove[i];
+    }
+    r.exempt_add = c.exempt_add;
+    r.restrict_add = c.restrict_add;
+    r.exempt_remove = c.exempt_remove;
+    r.restrict_remove = c.restrict_remove;
+    r.credits = c.credits;
+    r.notify_path = c.notify_path;
+    r.notify_user = c.notify_user;
+    std::string log = c.log_file.c_str();
+    EXPECT_EQ(log.substr(log.size() - 12), "QUIZGATE.LOG");
+    r.log_dir = log.substr(0, log.size() - 12).c_str();
+    r.skip_level = c.skip_level == 0 ? "" : std::to_string(c.skip_level).c_str();
+    r.questions = c.questions;
+    for (int i = 0; i < 3; ++i) {
+        r.header_color_a[i] = c.header_color_a[i];
+        r.header_color_b[i] = c.header_color_b[i];
+        r.notice_color_a[i] = c.notice_color_a[i];
+        r.notice_color_b[i] = c.notice_color_b[i];
+    }
+    r.prompt_color = c.prompt_color;
+    r.wrong_msg = c.wrong_msg;
+    r.failed_msg = c.failed_msg;
+    return values_of(r);
+}
+
+// Every field at its full width; each first colour is two codes.
+setup_config_record full_record()
+{
+    setup_config_record c;
+    c.run_chance = "9";
+    c.reduce_level = "15";
+    for (int i = 0; i < 4; ++i) {
+        c.flags_add[i] = std::string(27, static_cast<char>('A' + i)).c_str();
+        c.flags_remove[i] = ("R" + std::to_string(i + 1)).c_str();
+    }
+    c.exempt_add = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0";
+    c.restrict_add = "LPM";
+    c.exempt_remove = "T";
+    c.restrict_remove = "X Y";
+    c.credits = "-123456789";
+    c.notify_path = "/bbs/data/msgs/";
+    c.notify_user = "0020";
+    c.log_dir = "/bbs/data/logs/";
+    c.skip_level = "90";
+    c.questions = "YnY";
+    for (int i = 0; i < 3; ++i) {
+        c.header_color_a[i] = (A + "h" + A + "b").c_str();
+        c.header_color_b[i] = (A + "y" + A + "h").c_str();
+        c.notice_color_a[i] = (A + "r" + A + "i").c_str();
+        c.notice_color_b[i] = (A + "n").c_str();
+    }
+    c.header_color_b[2].clear();
+    c.prompt_color = (A + "w" + A + "h").c_str();
+    c.wrong_msg = (A + "r" + std::string(78, 'w')).c_str();
+    c.failed_msg = "You have failed; the sysop was told.";
+    return c;
+}
+
+class SetupConfigFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        dir = temp_dir("setupcfg");
+        ASSERT_FALSE(dir.empty());
+        path = dir + "QUIZGATE.CFG";
+    }
+    void TearDown() override { remove_tree(dir); }
+
+    std::set<std::string> entries() const
+    {
+        std::set<std::string> names;
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = d ? readdir(d) : nullptr)
+            if (s(e->d_name) != "." && s(e->d_name) != "..")
+                names.insert(e->d_name);
+        if (d)
+            closedir(d);
+        return names;
+    }
+
+    std::string dir;
+    std::string path;
+};
+
+} // namespace
+
+// ---- The bytes on disk ----
+
+TEST_F(SetupConfigFile, WritesTheTwentyNineLinesWithTheirPrecisionCuts)
+{
+    setup_config_record c = full_record();
+    // Longer than their lines take: a pair line keeps 8 characters, the
+    // prompt colour 4.
+    c.header_color_a[0] = (A + "h" + A + "bX").c_str();
+    c.header_color_b[0] = (A + "y" + A + "h").c_str();
+    c.prompt_color = (A + "w" + A + "hZ").c_str();
+    ASSERT_TRUE(write_setup_config(c, path.c_str()));
+    std::vector<std::string> expected = {
+        "9", "15",
+        std::string(27, 'A'), std::string(27, 'B'), std::string(27, 'C'), std::string(27, 'D'),
+        "R1", "R2", "R3", "R4",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0", "LPM", "T", "X Y",
+        "-123456789", "/bbs/data/msgs/", "0020", "/bbs/data/logs/", "90", "YnY",
+        A + "h" + A + "bX" + A + "y" + A, // cut inside a code
+        A + "h" + A + "b" + A + "y" + A + "h",
+        A + "h" + A + "b",
+        A + "w" + A + "h",
+        A + "r" + A + "i" + A + "n", A + "r" + A + "i" + A + "n", A + "r" + A + "i" + A + "n",
+        A + "r" + std::string(78, 'w'),
+        "You have failed; the sysop was told.",
+    };
+    EXPECT_EQ(read_file(path), join_lines(expected, "\r\n"));
+}
+
+TEST_F(SetupConfigFile, EmptyRecordWritesTwentyNineEmptyLines)
+{
+    ASSERT_TRUE(write_setup_config(setup_config_record{}, path.c_str()));
+    std::string expected;
+    for (int i = 0; i < 29; ++i)
+        expected += "\r\n";
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(SetupConfigFile, ReplacesAnExistingFileAndLeavesNothingElse)
+{
+    write_file(path, std::string(5000, 'x'));
+    ASSERT_TRUE(write_setup_config(full_record(), path.c_str()));
+    EXPECT_EQ(read_file(path).substr(0, 5), "9\r\n15");
+    EXPECT_EQ(entries(), std::set<std::string>{"QUIZGATE.CFG"});
+}
+
+TEST_F(SetupConfigFile, KeepsTheModeOfTheFileItReplaces)
+{
+    write_file(path, "old\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(write_setup_config(full_record(), path.c_str()));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SetupConfigFile, NewFileGetsTheKitModeLessTheUmask)
+{
+    mode_t old_mask = umask(027);
+    bool written = write_setup_config(full_record(), path.c_str());
+    umask(old_mask);
+    ASSERT_TRUE(written);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// ---- Round trip through both readers ----
+
+struct round_trip_case {
+    const char *name;
+    setup_config_record config;
+};
+
+class RoundTrip : public SetupConfigFile, public ::testing::WithParamInterface<round_trip_case> {};
+
+TEST_P(RoundTrip, BothReadersGetTheWrittenValues)
+{
+    const setup_config_record &written = GetParam().config;
+    ASSERT_TRUE(write_setup_config(written, path.c_str()));
+
+    setup_config_record read_back;
+    ASSERT_EQ(read_setup_config(path.c_str(), read_back), CFG_READ_OK);
+    EXPECT_EQ(values_of(read_back), values_of(written));
+
+    verifier_config = verifier_config_record{};
+    cfg_raw_lines raw;
+    ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
+    convert_verifier_config(raw);
+    EXPECT_EQ(values_of(verifier_config), values_of(written));
+}
+
+static setup_config_record empty_colours_record()
+{
+    // No colours at all: every pair line is empty.
+    setup_config_record c = full_record();
+    for (int i = 0; i < 3; ++i) {
+        c.header_color_a[i].clear();
+        c.header_color_b[i].clear();
+        c.notice_color_a[i].clear();
+        c.notice_color_b[i].clear();
+    }
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RoundTrip,
+                         ::testing::Values(round_trip_case{"FullWidths", full_record()},
+                                           round_trip_case{"EmptyColours", empty_colours_record()},
+                                           round_trip_case{"AllEmpty", setup_config_record{}}),
+                         [](const ::testing::TestParamInfo<round_trip_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SetupConfigFile, SampleBoardFileIsWrittenBackByteForByte)
+{
+    // What an operator who presses Enter everywhere gets: the same file.
+    std::string original = join_lines(sample_config_lines(), "\r\n");
+    write_file(path, original);
+    setup_config_record c;
+    ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
+    ASSERT_TRUE(write_setup_config(c, path.c_str()));
+    EXPECT_EQ(read_file(path), original);
+}
+
+// ---- The installer's reader ----
+
+TEST_F(SetupConfigFile, InstallerKeepsTheBareLogDirectoryAndTheSkipLevelText)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines[15] = "..\\DATA\\MSGS\\";
+    lines[17] = "..\\LOGS\\";
+    lines[18] = " 7x";
+    write_file(path, join_lines(lines, "\r\n"));
+    setup_config_record c;
+    ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
+    EXPECT_STREQ(c.notify_path.c_str(), "../DATA/MSGS/");
+    EXPECT_STREQ(c.log_dir.c_str(), "../LOGS/");
+    EXPECT_STREQ(c.skip_level.c_str(), " 7");
+}
+
+TEST_F(SetupConfigFile, ShortFileGivesEmptyValuesForTheMissingLines)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines.resize(17);
+    write_file(path, join_lines(lines, "\r\n"));
+    setup_config_record c;
+    ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
+    std::vector<std::string> values = values_of(c);
+    EXPECT_EQ(values[16], "0001");
+    for (std::size_t i = 17; i < values.size(); ++i)
+        EXPECT_EQ(values[i], "") << "value " << i;
+}
+
+TEST_F(SetupConfigFile, EmptyFileGivesEmptyValues)
+{
+    write_file(path, "");
+    setup_config_record c = full_record();
+    ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
+    EXPECT_EQ(values_of(c), values_of(setup_config_record{}));
+}
+
+TEST_F(SetupConfigFile, MissingOrUnreadableFileGivesEmptyValues)
+{
+    setup_config_record c = full_record();
+    EXPECT_EQ(read_setup_config(path.c_str(), c), CFG_OPEN_FAILED);
+    EXPECT_EQ(values_of(c), values_of(setup_config_record{}));
+
+    make_dirs(path); // opens, but cannot be read
+    c = full_record();
+    EXPECT_EQ(read_setup_config(path.c_str(), c), CFG_READ_FAILED);
+    EXPECT_EQ(values_of(c), values_of(setup_config_record{}));
+}
+
+// ---- A write that fails ----
+
+// Runs the write in a child process under a file size limit of `limit`
+// bytes (0: none), with SIGXFSZ ignored so that the write fails with EFBIG
+// instead of ending the process. True when the write reported success.
+static bool write_in_child(const setup_config_record &c, const std::string &path, rlim_t limit)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (limit > 0) {
+            rlimit r = {limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &r) != 0)
+                _exit(3);
+        }
+        _exit(write_setup_config(c, path.c_str()) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the limit could not be set";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SetupConfigFile, FullDiskLeavesTheOldFileAndNoTemporaryFile)
+{
+    std::string old_bytes = join_lines(sample_config_lines(), "\r\n");
+    write_file(path, old_bytes);
+    // The new file outgrows the limit part-way through its lines.
+    EXPECT_FALSE(write_in_child(full_record(), path, 100));
+    EXPECT_EQ(read_file(path), old_bytes);
+    EXPECT_EQ(entries(), std::set<std::string>{"QUIZGATE.CFG"});
+    // The same write without the limit succeeds: the limit was the cause.
+    EXPECT_TRUE(write_in_child(full_record(), path, 0));
+}
+
+TEST_F(SetupConfigFile, FileThatCannotBeReplacedIsLeftAsItWas)
+{
+    make_dirs(path + "/inside"); // rename cannot put a file over a directory
+    EXPECT_FALSE(write_setup_config(full_record(), path.c_str()));
+    EXPECT_TRUE(path_exists(path + "/inside"));
+    EXPECT_EQ(entries(), std::set<std::string>{"QUIZGATE.CFG"});
+}
+
+TEST_F(SetupConfigFile, MissingDirectoryFailsWithoutCreatingAnything)
+{
+    EXPECT_FALSE(write_setup_config(full_record(), (dir + "missing/QUIZGATE.CFG").c_str()));
+    EXPECT_TRUE(entries().empty());
+}
