@@ -49,6 +49,8 @@ void fake_sleep_ns(std::int64_t ns)
     if (ns > 0) {
         fake.mono_ns += ns;
         fake.slept_ns += ns;
+        if (fake.on_sleep)
+            fake.on_sleep();
     }
 }
 

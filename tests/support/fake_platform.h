@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform.h"
@@ -22,6 +23,9 @@ struct fake_line_state {
     bool write_ok = true;
     int writes = 0;              // write_out calls
     std::int64_t slept_ns = 0;   // total of sleep_ns requests
+    // Runs after each sleep has advanced the clock: lets a test act at a
+    // chosen moment of a wait (release a lock, press Ctrl-Break).
+    std::function<void()> on_sleep;
 };
 
 extern fake_line_state fake;
