@@ -1,0 +1,362 @@
+// What follows a second wrong answer: the caller's messages, MODUSER.DAT,
+// the notice in the chosen user's message file and the log entry, byte for
+// byte, against fixture directories.
+//
+// notify_path has room for 35 characters and log_file for 39, so the tests
+// run in a directory of their own and give the directories relative to it,
+// as a board does.
+//
+// The fake writer turns every LF into CR LF, so "\r\n" written by the kit
+// reaches the caller as "\r\r\n".
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "board_fixture.h"
+#include "config_file.h"
+#include "fake_platform.h"
+#include "verifier.h"
+
+namespace {
+
+std::string rep(const std::string &s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string join(const std::vector<std::string> &lines, const std::string &between)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i ? between : "") + lines[i];
+    return out;
+}
+
+// A key wait with nothing typed would run into the idle limit and end the
+// test program; stop instead.
+struct unscripted_wait {};
+void (*fake_wait_input)(unsigned) = nullptr;
+void guarded_wait_input(unsigned ms)
+{
+    if (fake.keys.empty())
+        throw unscripted_wait{};
+    fake_wait_input(ms);
+}
+
+const std::string enter = "\r\r\n";
+const std::string yellow = "\033[33m";
+
+// "^Ah^Ar^AiError^An^Ar^Ah opening %s\r\n" from attribute 7 or yellow.
+std::string open_error(const std::string &path)
+{
+    return "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m opening " + path + enter;
+}
+std::string write_error(const std::string &path)
+{
+    return "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m writing " + path + enter;
+}
+
+const std::string sample_moduser = "-1000\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n";
+
+std::string notice_bytes(const std::string &expected, const std::string &answer)
+{
+    return "\001h\001rUser \001h\001yJOHN DOE \001h\001rFailed Corvane Information Verifier\r\n"
+           "\001c    Quizgate Asked: \001wPlease Enter Your Zip Code\r\n"
+           "\001g    And Expected \001y" + expected + " \001gBut User Answered \001y" + answer + "\r\n\r\n";
+}
+
+std::string log_bytes(const std::string &expected, const std::string &answer)
+{
+    return "User JOHN DOE Failed Corvane Information Verifier\r\n"
+           "    Quizgate Asked: Please Enter Your Zip Code\r\n"
+           "    And Expected " + expected + " But User Answered " + answer + "\r\n";
+}
+
+class FailureActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        fake_wait_input = platform.wait_input;
+        platform.wait_input = guarded_wait_input;
+        dir = temp_dir("failure");
+        ASSERT_FALSE(dir.empty());
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        old_dir = here;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        for (const char *sub : {"node", "msgs", "logs"})
+            make_dirs(sub);
+
+        door.caller_term = 3;
+        door.current_attr = 7;
+        door.caller_level = 20;
+        door.seconds_left = 3600;
+        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
+        door.idle_warn = 180;
+        door.idle_limit = 300;
+        door.node_path.assign("node/");
+        door.caller_name.assign("JOHN DOE");
+        sample_config();
+        verifier_state = verifier_state_record{};
+        verifier_state.asked_text.assign("Please Enter Your Zip Code");
+        verifier_state.expected_text.assign("12345");
+        verifier_state.answer_text.assign("54321");
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(old_dir.c_str()), 0);
+        take_output();
+        restore_platform();
+        remove_tree(dir);
+    }
+
+    // A fresh configuration, as each run loads it.
+    static void sample_config()
+    {
+        verifier_config_record &c = verifier_config;
+        c = verifier_config_record{};
+        c.wrong_msg.assign("Wrong answer.");
+        c.failed_msg.assign("FAILED.");
+        c.reduce_level.assign("10");
+        c.credits.assign("-1000");
+        c.flags_add[0].assign("A");
+        c.exempt_remove.assign("B");
+        c.notify_path.assign("msgs/");
+        c.notify_user.assign("0001");
+        c.log_file.assign("logs/QUIZGATE.LOG");
+        c.notice_color_a[0].assign("\001h\001r");
+        c.notice_color_b[0].assign("\001h\001y");
+        c.notice_color_a[1].assign("\001c");
+        c.notice_color_b[1].assign("\001w");
+        c.notice_color_a[2].assign("\001g");
+        c.notice_color_b[2].assign("\001y");
+    }
+
+    // Both actions, in their order; false when one waited for a key that
+    // was not typed.
+    static bool fail_twice()
+    {
+        try {
+            write_account_change();
+            send_notice();
+        } catch (const unscripted_wait &) {
+            return false;
+        }
+        return fake.keys.empty();
+    }
+
+    static ::testing::Matcher<const std::string &> output_is(const std::string &bytes)
+    {
+        return ::testing::Matcher<const std::string &>(bytes);
+    }
+
+    std::string dir;
+    std::string old_dir;
+};
+
+// What a caller below level 90 sees, with the sample messages.
+const std::string caller_messages = enter + "Wrong answer." + enter + "FAILED." + enter;
+const std::string confirmations = yellow + "Message Sent to Sysop" + enter + "Log Updated" + enter;
+
+TEST_F(FailureActions, CallerFailsTwice)
+{
+    door.caller_level = 89; // the highest level that is not a system operator's
+    ASSERT_TRUE(fail_twice());
+    EXPECT_EQ(take_output(), caller_messages + confirmations);
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), sample_moduser);
+    EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
+    EXPECT_STREQ(verifier_config.notify_path.c_str(), "msgs/0001.MSG");
+}
+
+// The longest directory that the configuration holds (27 characters) and
+// the file name appended to it fill the field exactly.
+TEST_F(FailureActions, LongestMessageDirectoryHasRoomForTheFileName)
+{
+    const std::string messages = std::string(26, 'm') + "/";
+    make_dirs(messages);
+    verifier_config.notify_path.assign(messages.c_str());
+    send_notice();
+    EXPECT_EQ(take_output(), confirmations);
+    EXPECT_STREQ(verifier_config.notify_path.c_str(), (messages + "0001.MSG").c_str());
+    EXPECT_EQ(read_file(messages + "0001.MSG"), notice_bytes("12345", "54321"));
+}
+
+TEST_F(FailureActions, EveryFieldInItsLine)
+{
+    verifier_config_record &c = verifier_config;
+    auto full = [](const std::string &tag) { return tag + std::string(27 - tag.size(), '.'); };
+    c.credits.assign("-123456789");
+    c.reduce_level.assign("99");
+    const char *add[] = {"ADD1", "ADD2", "ADD3", "ADD4"};
+    const char *remove[] = {"REMOVE1", "REMOVE2", "REMOVE3", "REMOVE4"};
+    for (int i = 0; i < 4; ++i) {
+        c.flags_add[i].assign(full(add[i]).c_str());
+        c.flags_remove[i].assign(full(remove[i]).c_str());
+    }
+    c.exempt_add.assign(full("EXEMPT ADD").c_str());
+    c.restrict_add.assign(full("RESTRICT ADD").c_str());
+    c.exempt_remove.assign(full("EXEMPT REMOVE").c_str());
+    c.restrict_remove.assign(full("RESTRICT REMOVE").c_str());
+    write_account_change();
+    EXPECT_EQ(read_file("node/MODUSER.DAT"),
+              join({"-123456789", "99", "", full("ADD1"), full("ADD2"), full("EXEMPT ADD"), full("RESTRICT ADD"), "",
+                    "", full("ADD3"), full("ADD4"), full("REMOVE1"), full("REMOVE2"), full("REMOVE3"),
+                    full("REMOVE4"), full("EXEMPT REMOVE"), full("RESTRICT REMOVE")},
+                   "\r\n"));
+}
+
+TEST_F(FailureActions, EmptyConfigurationGivesSixteenLineEnds)
+{
+    verifier_config = verifier_config_record{};
+    write_account_change();
+    EXPECT_EQ(take_output(), enter + enter + enter);
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), rep("\r\n", 16));
+}
+
+TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
+{
+    write_file("msgs/0001.MSG", "An earlier message\r\n");
+    write_file("node/MODUSER.DAT", rep("stale account change\r\n", 10));
+    ASSERT_TRUE(fail_twice());
+
+    // Another day, another run: start-up sets attribute 7 and loads the
+    // configuration again.
+    take_output();
+    door.current_attr = 7;
+    sample_config();
+    verifier_config.credits.assign("-5");
+    verifier_state.answer_text.assign("11111");
+    ASSERT_TRUE(fail_twice());
+    EXPECT_EQ(take_output(), caller_messages + confirmations);
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n");
+    EXPECT_EQ(read_file("msgs/0001.MSG"),
+              "An earlier message\r\n" + notice_bytes("12345", "54321") + notice_bytes("12345", "11111"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321") + log_bytes("12345", "11111"));
+}
+
+TEST_F(FailureActions, MissingNodeDirectoryStillNoticesAndLogs)
+{
+    door.node_path.assign("nonode/");
+    ASSERT_TRUE(fail_twice());
+    EXPECT_EQ(take_output(), caller_messages + open_error("nonode/MODUSER.DAT") + confirmations);
+    EXPECT_FALSE(path_exists("nonode"));
+    EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
+}
+
+TEST_F(FailureActions, MissingMessageDirectorySkipsTheLog)
+{
+    verifier_config.notify_path.assign("nomsgs/");
+    send_notice();
+    EXPECT_EQ(take_output(), open_error("nomsgs/0001.MSG"));
+    EXPECT_FALSE(path_exists("nomsgs"));
+    EXPECT_FALSE(path_exists("logs/QUIZGATE.LOG"));
+}
+
+TEST_F(FailureActions, MissingLogDirectoryAfterTheNotice)
+{
+    verifier_config.log_file.assign("nologs/QUIZGATE.LOG");
+    send_notice();
+    EXPECT_EQ(take_output(), yellow + "Message Sent to Sysop" + enter + open_error("nologs/QUIZGATE.LOG"));
+    EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
+    EXPECT_FALSE(path_exists("nologs"));
+}
+
+struct sysop_case {
+    const char *name;
+    int level;
+    int debug;
+    const char *before_slide; // what comes between the failed message and the slide line
+};
+
+class SysopFails : public FailureActions, public ::testing::WithParamInterface<sysop_case> {};
+
+TEST_P(SysopFails, SparedTheAccountChangeButNoticedAndLogged)
+{
+    door.caller_level = static_cast<std::int8_t>(GetParam().level);
+    verifier_state.debug_mode = static_cast<std::uint8_t>(GetParam().debug);
+    write_file("node/MODUSER.DAT", "left by the host\r\n");
+    type_keys(" "); // for the pause
+    ASSERT_TRUE(fail_twice());
+    EXPECT_EQ(take_output(), "FAILED." + enter + GetParam().before_slide + enter +
+                                 "\033[31m\033[1m\033[5m\033[0m\033[1mBut since your a SysOp we'll Let it Slide" +
+                                 enter + confirmations +
+                                 // the pause from yellow: bright red prompt, erased, yellow again
+                                 "\033[31m[Hit a key] " + rep("\b \b", 12) + yellow);
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), "left by the host\r\n");
+    EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DebugSwitch, SysopFails,
+    ::testing::Values(sysop_case{"Debug", 99, 1, "\033[31m\033[1m\033[5mNO it Doesn't \033[0m "},
+                      sysop_case{"NoDebugAtNinety", 90, 0, ""}),
+    [](const ::testing::TestParamInfo<sysop_case> &info) { return std::string(info.param.name); });
+
+TEST_F(FailureActions, FilesAreCreatedForOwnerAndGroupOnly)
+{
+    mode_t old_mask = umask(0);
+    bool done = fail_twice();
+    umask(old_mask);
+    ASSERT_TRUE(done);
+    for (const char *path : {"node/MODUSER.DAT", "msgs/0001.MSG", "logs/QUIZGATE.LOG"}) {
+        struct stat st;
+        ASSERT_EQ(stat(path, &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << path;
+    }
+}
+
+bool full_device_usable() { return access("/dev/full", W_OK) == 0; }
+
+TEST_F(FailureActions, FailedLogWriteIsReported)
+{
+    if (!full_device_usable())
+        GTEST_SKIP() << "/dev/full is not writable here";
+    verifier_config.log_file.assign("/dev/full");
+    send_notice();
+    EXPECT_EQ(take_output(), yellow + "Message Sent to Sysop" + enter + write_error("/dev/full"));
+    EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
+}
+
+TEST_F(FailureActions, FailedNoticeWriteClaimsNoMessage)
+{
+    if (!full_device_usable())
+        GTEST_SKIP() << "/dev/full is not writable here";
+    ASSERT_EQ(symlink("/dev/full", "msgs/0001.MSG"), 0);
+    send_notice();
+    std::string out = take_output();
+    EXPECT_EQ(out.rfind(write_error("msgs/0001.MSG"), 0), 0u) << out;
+    EXPECT_EQ(out.find("Message Sent to Sysop"), std::string::npos) << out;
+}
+
+// A file size limit makes MODUSER.DAT run out of room after a few bytes;
+// it is set only in a child, around the one call.
+TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
+{
+    auto run = []() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old_limit;
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+        write_account_change();
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        door_exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
+}
+
+} // namespace
