@@ -4,6 +4,7 @@
 //
 // Every write and close is checked: a file is only reported as written
 // once all its bytes have reached it.
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ void report_write_error(const char *path)
 bool close_stream(std::FILE *stream)
 {
     bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-    if (ok && fsync(fileno(stream)) != 0)
+    // A file that cannot be synced at all (a device) counts as written.
+    if (ok && fsync(fileno(stream)) != 0 && errno != EINVAL && errno != ENOTSUP)
         ok = false;
     return std::fclose(stream) == 0 && ok;
 }
