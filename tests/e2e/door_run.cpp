@@ -1,0 +1,60 @@
+#include "door_run.h"
+
+#include <cstdlib>
+
+std::string wire(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n')
+            out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+std::string ctrl_a(const std::string &codes)
+{
+    std::string out;
+    for (char code : codes) {
+        out += '\001';
+        out += code;
+    }
+    return out;
+}
+
+std::vector<std::string> frozen_clock(long long seconds)
+{
+    // The preloaded library comes before a sanitizer runtime; tell it so.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    return {std::string("LD_PRELOAD=") + FAKE_CLOCK_LIB, "QUIZGATE_FAKE_TIME=" + std::to_string(seconds),
+            "ASAN_OPTIONS=" + asan_options};
+}
+
+void DoorTest::SetUp()
+{
+    root = temp_dir("e2e");
+    ASSERT_FALSE(root.empty());
+}
+
+void DoorTest::TearDown() { remove_tree(root); }
+
+void DoorTest::build_board() { board = make_board(root, options); }
+
+void DoorTest::sysop_always_drawn()
+{
+    options.drop.level = 99;
+    options.config[cfg_run_chance] = "1";
+}
+
+void DoorTest::start(pty_session &s, const std::vector<std::string> &args, const std::vector<std::string> &env,
+                     const std::string &cwd)
+{
+    session_options o;
+    o.program = QUIZGATE_BIN;
+    o.args = args;
+    o.env = env;
+    o.cwd = cwd.empty() ? board.door_dir : cwd;
+    ASSERT_TRUE(start_session(s, o));
+}

@@ -1,0 +1,47 @@
+// Helpers of the end-to-end tests: a board in a temporary directory, and
+// the built quizgate started on it under a pseudo-terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "pty_session.h"
+
+// Lines of QUIZGATE.CFG (0-based) that the tests change.
+inline constexpr int cfg_run_chance = 0;
+inline constexpr int cfg_skip_level = 18;
+inline constexpr int cfg_questions = 19;
+inline constexpr int cfg_header_1 = 20;
+
+// What the caller receives for text the door writes: its writer sends every
+// line feed as CR LF, also after a CR.
+std::string wire(const std::string &text);
+
+// Ctrl-A codes: ctrl_a("hc") is 0x01 'h' 0x01 'c'.
+std::string ctrl_a(const std::string &codes);
+
+// Environment entries that stop quizgate's wall clock at `seconds`.
+std::vector<std::string> frozen_clock(long long seconds);
+
+class DoorTest : public ::testing::Test {
+protected:
+    std::string root;
+    board_options options;
+    board_layout board;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Writes the board's files from `options`.
+    void build_board();
+    // A system operator whom every draw lets through to the gate.
+    void sysop_always_drawn();
+    // Starts quizgate; the working directory defaults to the door directory.
+    void start(pty_session &s, const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+               const std::string &cwd = "");
+};
+
+template <class Param>
+class DoorParamTest : public DoorTest, public ::testing::WithParamInterface<Param> {};

@@ -1,0 +1,308 @@
+#include "pty_session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+steady::time_point deadline_after(int timeout_ms)
+{
+    return steady::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+int ms_left(steady::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+const char *const passed_on[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+bool names_variable(const std::string &entry, const char *name)
+{
+    std::size_t len = std::strlen(name);
+    return entry.compare(0, len, name) == 0 && entry.size() > len && entry[len] == '=';
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string> &given)
+{
+    std::vector<std::string> env = given;
+    for (const char *name : passed_on) {
+        const char *value = std::getenv(name);
+        bool overridden = false;
+        for (const std::string &entry : given)
+            overridden = overridden || names_variable(entry, name);
+        if (value && !overridden)
+            env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
+std::vector<char *> c_strings(std::vector<std::string> &texts)
+{
+    std::vector<char *> out;
+    for (std::string &text : texts)
+        out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Runs in the child after forkpty: only async-signal-safe calls.
+[[noreturn]] void exec_child(const char *cwd, char *const *argv, char *const *envp)
+{
+    if (cwd[0] != '\0' && chdir(cwd) != 0)
+        _exit(127);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+void feed(pty_session &s, const char *bytes, std::size_t len)
+{
+    s.raw.append(bytes, len);
+    vterm_input_write(s.vt, bytes, len);
+}
+
+// Waits up to `timeout_ms` for output and takes whatever has arrived.
+void pump(pty_session &s, int timeout_ms)
+{
+    if (s.master < 0 || s.output_ended)
+        return;
+    pollfd p = {s.master, POLLIN, 0};
+    int ready = poll(&p, 1, timeout_ms);
+    if (ready <= 0)
+        return;
+    char chunk[4096];
+    ssize_t n = read(s.master, chunk, sizeof chunk);
+    if (n > 0)
+        feed(s, chunk, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR)
+        s.output_ended = true; // EIO: the slave side is closed everywhere
+}
+
+bool reap(pty_session &s, int flags)
+{
+    if (s.reaped)
+        return true;
+    pid_t got;
+    do
+        got = waitpid(s.pid, &s.status, flags);
+    while (got < 0 && errno == EINTR);
+    s.reaped = got == s.pid;
+    return s.reaped;
+}
+
+// Waits until the process has ended, without reading its output.
+bool reap_within(pty_session &s, steady::time_point deadline)
+{
+    if (reap(s, WNOHANG))
+        return true;
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, s.pid, 0));
+    if (pidfd >= 0) {
+        pollfd p = {pidfd, POLLIN, 0};
+        while (!reap(s, WNOHANG) && ms_left(deadline) > 0)
+            poll(&p, 1, ms_left(deadline));
+        close(pidfd);
+        return s.reaped;
+    }
+    // No process descriptors: look again in short, bounded naps.
+    while (!reap(s, WNOHANG) && ms_left(deadline) > 0)
+        poll(nullptr, 0, 10);
+    return s.reaped;
+}
+
+int exit_code(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace
+
+pty_session::~pty_session()
+{
+    if (pid > 0 && !reaped) {
+        kill(pid, SIGKILL);
+        reap(*this, 0);
+    }
+    if (master >= 0)
+        close(master);
+    if (vt)
+        vterm_free(vt);
+}
+
+bool start_session(pty_session &s, const session_options &o)
+{
+    s.vt = vterm_new(o.rows, o.cols);
+    vterm_set_utf8(s.vt, 1);
+    s.screen = vterm_obtain_screen(s.vt);
+    vterm_screen_reset(s.screen, 1);
+
+    std::vector<std::string> args = {o.program};
+    args.insert(args.end(), o.args.begin(), o.args.end());
+    std::vector<std::string> env = child_environment(o.env);
+    std::vector<char *> argv = c_strings(args);
+    std::vector<char *> envp = c_strings(env);
+
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(o.rows);
+    size.ws_col = static_cast<unsigned short>(o.cols);
+    // The line starts in the kernel's default (cooked) mode: the program
+    // must put it into raw mode itself.
+    pid_t pid = forkpty(&s.master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        exec_child(o.cwd.c_str(), argv.data(), envp.data());
+    s.pid = pid;
+    fcntl(s.master, F_SETFD, FD_CLOEXEC); // later sessions must not inherit it
+    return true;
+}
+
+void send_keys(pty_session &s, const std::string &keys)
+{
+    std::size_t done = 0;
+    while (s.master >= 0 && done < keys.size()) {
+        ssize_t n = write(s.master, keys.data() + done, keys.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return;
+    }
+}
+
+bool wait_for_output_after(pty_session &s, const std::string &text, std::size_t count, int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        std::size_t at = s.raw.find(text);
+        if (at != std::string::npos && s.raw.size() - at - text.size() >= count)
+            return true;
+        if (s.output_ended || s.master < 0 || ms_left(deadline) == 0)
+            return false;
+        pump(s, ms_left(deadline));
+    }
+}
+
+bool wait_for_output(pty_session &s, const std::string &text, int timeout_ms)
+{
+    return wait_for_output_after(s, text, 0, timeout_ms);
+}
+
+int wait_exit(pty_session &s, int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    while (s.master >= 0 && !s.output_ended && ms_left(deadline) > 0)
+        pump(s, ms_left(deadline));
+    if (!reap_within(s, deadline))
+        return -1;
+    return exit_code(s.status);
+}
+
+bool still_running(pty_session &s) { return s.pid > 0 && !reap(s, WNOHANG); }
+
+void hang_up(pty_session &s)
+{
+    if (s.master >= 0)
+        close(s.master);
+    s.master = -1;
+}
+
+namespace {
+
+void append_utf8(std::string &out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+int colour_of(const VTermColor &c, bool is_default)
+{
+    if (is_default)
+        return colour_default;
+    if (VTERM_COLOR_IS_INDEXED(&c))
+        return c.indexed.idx;
+    return colour_rgb;
+}
+
+int screen_cols(const pty_session &s)
+{
+    int rows = 0;
+    int cols = 0;
+    vterm_get_size(s.vt, &rows, &cols);
+    return cols;
+}
+
+int screen_rows(const pty_session &s)
+{
+    int rows = 0;
+    int cols = 0;
+    vterm_get_size(s.vt, &rows, &cols);
+    return rows;
+}
+
+} // namespace
+
+screen_cell cell_at(const pty_session &s, int row, int col)
+{
+    VTermScreenCell cell = {};
+    VTermPos pos = {row, col};
+    screen_cell out;
+    out.text.push_back(' ');
+    if (!s.screen || !vterm_screen_get_cell(s.screen, pos, &cell))
+        return out;
+    if (cell.chars[0] != 0) {
+        out.text.clear();
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+            append_utf8(out.text, cell.chars[i]);
+    }
+    out.fg = colour_of(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+    out.bg = colour_of(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+    out.bold = cell.attrs.bold;
+    out.blink = cell.attrs.blink;
+    return out;
+}
+
+std::string row_text(const pty_session &s, int row)
+{
+    std::string text;
+    for (int col = 0; col < screen_cols(s); ++col)
+        text += cell_at(s, row, col).text;
+    std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+int find_row(const pty_session &s, const std::string &text)
+{
+    for (int row = 0; row < screen_rows(s); ++row)
+        if (row_text(s, row).find(text) != std::string::npos)
+            return row;
+    return -1;
+}
