@@ -1,0 +1,183 @@
+// Helpers of the installer's end-to-end tests: quizgate-setup started on a
+// board under a pseudo-terminal, and a script of its prompts that a test
+// walks through, typing at each prompt once it has appeared.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door_run.h"
+
+// One prompt of the dialog and the keys typed once it has appeared.
+struct dialog_step {
+    std::string prompt;
+    std::string keys;
+};
+
+using dialog_script = std::vector<dialog_step>;
+
+inline constexpr const char *erase_field = "\x18"; // Ctrl-X empties the editor's line
+inline constexpr const char *enter_key = "\r";
+
+// Lines of QUIZGATE.CFG (0-based) that the installer's tests look at.
+inline constexpr int cfg_notify_path = 15;
+inline constexpr int cfg_notify_user = 16;
+inline constexpr int cfg_log_dir = 17;
+
+// One pass with Enter at every prompt and at every question: every value
+// is kept and every screen accepted, up to "Is Everything the way you want
+// it?" included.
+inline dialog_script enter_through_pass()
+{
+    dialog_script pass = {{"RUN CHANCE:", enter_key}, {"REDUCE LEVEL:", enter_key}};
+    for (const char *set : {"1:", "2:", "3:", "4:"})
+        pass.push_back({std::string("REMOVE FLAG SET ") + set, enter_key});
+    for (const char *set : {"1:", "2:", "3:", "4:"})
+        pass.push_back({std::string("ADD FLAG SET ") + set, enter_key});
+    for (const char *label : {"EXEMPTIONS TO ADD:", "EXEMPTIONS TO REMOVE:", "RESTRICTIONS TO ADD:",
+                              "RESTRICTIONS TO REMOVE:", "CREDITS TO ADD/-REMOVE:", "NOTIFY MESSAGE PATH:",
+                              "USER TO NOTIFY:", "LOG FILE PATH:", "SECURITY LEVEL TO SKIP:", "PHONE NUMBER?:",
+                              "ZIP CODE?:", "BIRTH DATE?:", "Is This Correct?"})
+        pass.push_back({label, enter_key});
+    for (int line = 0; line < 3; ++line) {
+        pass.push_back({"Input Color Number 1 Now. ", enter_key});
+        pass.push_back({"Input Color Number 2 Now. ", enter_key});
+        pass.push_back({"Is This What You Want?", enter_key});
+    }
+    pass.push_back({"Input Color for Question Now ", enter_key});
+    pass.push_back({"Is This What You Want?", enter_key});
+    for (const char *line : {"1", "2", "3"})
+        for (const char *colour : {"1", "2"})
+            pass.push_back({std::string("Notification Line ") + line + " Color " + colour + " Now: ", enter_key});
+    pass.push_back({"Is This What You Want?", enter_key});
+    pass.push_back({"ENTER WRONG ANSWER MESSAGE NOW.", enter_key});
+    pass.push_back({"Is This What You Want?", enter_key});
+    pass.push_back({"ENTER FAILED MESSAGE NOW.", enter_key});
+    pass.push_back({"Is This What You Want?", enter_key});
+    pass.push_back({"[Hit a key] ", "x"});
+    pass.push_back({"Is Everything the way you want it?", enter_key});
+    return pass;
+}
+
+// The index of the `occurrence`-th step (0 is the first) with this prompt.
+inline std::size_t step_at(const dialog_script &script, const std::string &prompt, int occurrence = 0)
+{
+    for (std::size_t i = 0; i < script.size(); ++i)
+        if (script[i].prompt == prompt && occurrence-- == 0)
+            return i;
+    ADD_FAILURE() << "no step " << prompt;
+    return script.size() - 1;
+}
+
+// Types `keys` at that step instead of Enter.
+inline void type_at(dialog_script &script, const std::string &prompt, const std::string &keys, int occurrence = 0)
+{
+    script[step_at(script, prompt, occurrence)].keys = keys;
+}
+
+// Inserts further steps right after that step.
+inline void then(dialog_script &script, const std::string &prompt, const dialog_script &more, int occurrence = 0)
+{
+    std::size_t at = step_at(script, prompt, occurrence) + 1;
+    script.insert(script.begin() + static_cast<long>(at), more.begin(), more.end());
+}
+
+inline std::vector<std::string> cfg_lines_of(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    if (start < bytes.size())
+        lines.push_back(bytes.substr(start));
+    return lines;
+}
+
+// The installer lands beside the door at the top of the build directory.
+inline std::string setup_program()
+{
+#ifdef QUIZGATE_SETUP_BIN
+    return QUIZGATE_SETUP_BIN;
+#else
+    std::string door = QUIZGATE_BIN;
+    return door.substr(0, door.rfind('/') + 1) + "quizgate-setup";
+#endif
+}
+
+class SetupTest : public DoorTest {
+protected:
+    pty_session s;
+    std::size_t seen = 0; // the output up to here has been waited for
+    bool stuck = false;   // a prompt did not come: the rest of the script is skipped
+
+    std::string cfg_path() const { return board.door_dir + "QUIZGATE.CFG"; }
+
+    void start_setup(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+                     const std::string &cwd = "")
+    {
+        session_options o;
+        o.program = setup_program();
+        o.args = args;
+        o.env = env;
+        o.cwd = cwd.empty() ? board.door_dir : cwd;
+        ASSERT_TRUE(start_session(s, o));
+    }
+
+    // Starts the installer on node 1 and takes the title's pause.
+    void start_on_board()
+    {
+        start_setup({board.node_dir});
+        expect_then("Installation Program", "");
+        expect_then("[Hit a key] ", "x");
+    }
+
+    // Waits until `text` appears after what was waited for before.
+    bool wait_past(const std::string &text)
+    {
+        for (;;) {
+            std::size_t at = s.raw.find(text, seen);
+            if (at != std::string::npos) {
+                seen = at + text.size();
+                return true;
+            }
+            if (!wait_for_output_after(s, "", s.raw.size() + 1))
+                return false;
+        }
+    }
+
+    void expect_then(const std::string &prompt, const std::string &keys)
+    {
+        if (stuck)
+            return;
+        if (!wait_past(prompt)) {
+            stuck = true;
+            ADD_FAILURE() << "no \"" << prompt << "\" after: " << s.raw.substr(seen);
+            return;
+        }
+        send_keys(s, keys);
+    }
+
+    // Walks through steps `from` to `to` (not included) of the script.
+    void run_script(const dialog_script &script, std::size_t from = 0, std::size_t to = SIZE_MAX)
+    {
+        for (std::size_t i = from; i < script.size() && i < to; ++i)
+            expect_then(script[i].prompt, script[i].keys);
+    }
+
+    // The screen row that holds `label` as it was left when the step after
+    // it came: the entry with its echo.
+    std::string row_of(const std::string &label) { return row_text(s, find_row(s, label)); }
+
+    // The last question: Enter writes the file, Y aborts.
+    void last_chance(const std::string &keys) { expect_then("ABORT WRITING CONFIG FILE?", keys); }
+
+    // The raw output from the last awaited text up to the next `text`.
+    std::string output_until(const std::string &text)
+    {
+        std::size_t from = seen;
+        if (!wait_past(text))
+            return s.raw.substr(from);
+        return s.raw.substr(from, seen - from);
+    }
+};

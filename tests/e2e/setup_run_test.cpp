@@ -1,0 +1,198 @@
+// The installer from start to end as the system operator sees it: the
+// usage text, the title, a missing file and the create question, a pass of
+// Enter that writes the same file back, the abort at LAST CHANCE and a
+// write that fails.
+#include <csignal>
+#include <dirent.h>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "setup_dialog.h"
+
+namespace {
+
+std::set<std::string> entries_of(const std::string &dir)
+{
+    std::set<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.insert(e->d_name);
+    if (d)
+        closedir(d);
+    return names;
+}
+
+} // namespace
+
+// ---- Start ----
+
+TEST_F(SetupTest, WithoutNodeDirectoryShowsUsageWaitsForAKeyAndEndsWithOne)
+{
+    start_setup({"/d"}, {}, root);
+    const std::string usage = wire("usage: quizgate <node directory> [/options]\r\n"
+                                   "\r\noptions: Must Specify NODE DIRECTORY in command line.\r\n"
+                                   "or RUN FROM CRVN SHELL\r\n");
+    ASSERT_TRUE(wait_for_output(s, usage)) << s.raw;
+    EXPECT_TRUE(still_running(s)) << "ended before the key";
+    send_keys(s, "x");
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(s.raw, usage);
+}
+
+TEST_F(SetupTest, HelpAndVersionEndWithZero)
+{
+    start_setup({"--help"}, {}, root);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find("or RUN FROM CRVN SHELL"), std::string::npos) << s.raw;
+
+    pty_session version;
+    session_options o;
+    o.program = setup_program();
+    o.args = {"--version"};
+    o.cwd = root;
+    ASSERT_TRUE(start_session(version, o));
+    EXPECT_EQ(wait_exit(version), 0);
+    EXPECT_NE(version.raw.find("2.00"), std::string::npos) << version.raw;
+    EXPECT_NE(version.raw.find("2.24"), std::string::npos) << version.raw;
+}
+
+TEST_F(SetupTest, TitleShowsProductVersionAndKitVersionWithTheSwitchGiven)
+{
+    build_board();
+    std::string bare = board.node_dir.substr(0, board.node_dir.size() - 1);
+    start_setup({"/d", bare});
+    const std::string title = wire("\r\n Corvane Information Verifier v2.00"
+                                   "\r\n       Installation Program"
+                                   "\r\n         SDK Version v2.24\n");
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
+    EXPECT_NE(s.raw.find("\x1b[1;1H" + title), std::string::npos) << s.raw;
+    EXPECT_EQ(find_row(s, "Corvane Information Verifier v2.00"), 1);
+    EXPECT_EQ(row_text(s, 2), "       Installation Program");
+    EXPECT_EQ(row_text(s, 3), "         SDK Version v2.24");
+    EXPECT_NE(row_text(s, 4).find("Written for sysops"), std::string::npos) << row_text(s, 4);
+}
+
+// ---- A pass of Enter ----
+
+TEST_F(SetupTest, EnterAtEveryPromptWritesTheSameFile)
+{
+    build_board();
+    const std::string before = read_file(cfg_path());
+    start_on_board();
+    run_script(enter_through_pass());
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(read_file(cfg_path()), before);
+    EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"QUIZGATE.CFG"});
+}
+
+TEST_F(SetupTest, YesAtLastChanceLeavesTheFileAsItWas)
+{
+    build_board();
+    const std::string before = read_file(cfg_path());
+    start_on_board();
+    dialog_script pass = enter_through_pass();
+    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
+    run_script(pass);
+    last_chance("Y");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(read_file(cfg_path()), before);
+    EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"QUIZGATE.CFG"});
+}
+
+// ---- A missing file ----
+
+TEST_F(SetupTest, MissingFileDeclinedEndsWithZeroAndMakesNoFile)
+{
+    build_board();
+    ASSERT_EQ(unlink(cfg_path().c_str()), 0);
+    start_setup({board.node_dir});
+    expect_then("CREATE QUIZGATE.CFG NOW?", "N");
+    EXPECT_EQ(wait_exit(s), 0);
+    const std::string A = "\001";
+    EXPECT_NE(s.raw.find(wire("Error opening QUIZGATE.CFG\r\n")), std::string::npos) << s.raw;
+    EXPECT_NE(s.raw.find(wire("If the file QUIZGATE.CFG does not exist in the QUIZGATE.EXE Directory.\r\n")),
+              std::string::npos);
+    EXPECT_NE(s.raw.find(wire("It will be CREATED By answering YES to the Following Question\r\n\r\n")),
+              std::string::npos);
+    EXPECT_NE(s.raw.find("QUIZGATE.CFG CREATION CANCELLED"), std::string::npos) << s.raw;
+    EXPECT_EQ(s.raw.find("Installation Program"), std::string::npos) << "no title after the refusal";
+    EXPECT_TRUE(entries_of(board.door_dir).empty());
+}
+
+TEST_F(SetupTest, MissingFileCreatedWithEnterStartsEmptyAndWritesANewFile)
+{
+    build_board();
+    ASSERT_EQ(unlink(cfg_path().c_str()), 0);
+    start_setup({board.node_dir});
+    expect_then("CREATE QUIZGATE.CFG NOW?", enter_key);
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    dialog_script pass = enter_through_pass();
+    // An empty user number fails the check; the second try gives all four digits.
+    then(pass, "USER TO NOTIFY:", {{"[Hit a key] ", "x"}, {"USER TO NOTIFY:", "0001\r"}});
+    run_script(pass, 0, 1);
+    expect_then("REDUCE LEVEL:", "");
+    EXPECT_EQ(row_of("RUN CHANCE:"), "RUN CHANCE:") << "the prompt starts empty";
+    EXPECT_EQ(find_row(s, "RUN CHANCE:"), 5);
+    send_keys(s, enter_key);
+    run_script(pass, 2);
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 1);
+    std::vector<std::string> expected(29, "");
+    expected[cfg_notify_path] = "/";
+    expected[cfg_notify_user] = "0001";
+    expected[cfg_log_dir] = "/";
+    EXPECT_EQ(read_file(cfg_path()), join_lines(expected, "\r\n"));
+}
+
+// ---- A write that fails ----
+
+// The file size limit and the ignored SIGXFSZ pass to the installer through
+// fork and exec; the test process itself writes no file while they hold.
+class SizeLimitedStart {
+public:
+    explicit SizeLimitedStart(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_limit);
+        saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {bytes, saved_limit.rlim_max};
+        ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~SizeLimitedStart()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_limit);
+        std::signal(SIGXFSZ, saved_handler);
+    }
+    bool ok = false;
+
+private:
+    rlimit saved_limit = {};
+    void (*saved_handler)(int) = SIG_DFL;
+};
+
+TEST_F(SetupTest, WriteFailureReportsAndLeavesTheOldFile)
+{
+    build_board();
+    const std::string before = read_file(cfg_path());
+    ASSERT_GT(before.size(), 100u);
+    {
+        SizeLimitedStart limited(100);
+        ASSERT_TRUE(limited.ok);
+        start_setup({board.node_dir});
+    }
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    dialog_script pass = enter_through_pass();
+    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
+    run_script(pass);
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\nError opening QUIZGATE.CFG for write\r\n")),
+              std::string::npos)
+        << s.raw.substr(seen);
+    EXPECT_EQ(read_file(cfg_path()), before);
+    EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"QUIZGATE.CFG"});
+}
