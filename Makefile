@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_BOARD = $(BUILD)/demo-board
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo demo-setup bench clean
 
 all: build
 
@@ -29,6 +29,16 @@ demo: build
 	@echo "  data/USER/NAME.DAT      the user names; data/MSGS/ the message files"
 	@echo "  door/QUIZGATE.CFG       the door's configuration (its current directory)"
 	@echo "Run it again with: cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
+
+# The installer on the same sample board, made only when it is not there
+# yet, so that what the installer wrote can be run and edited again.
+demo-setup: build
+	@test -d $(DEMO_BOARD)/door || $(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
+	@cd $(DEMO_BOARD)/door && ../../quizgate-setup ../node1; status=$$?; echo; \
+	echo "quizgate-setup ended with exit status $$status (1: file written, 0: nothing written)."
+	@echo "It edits $(DEMO_BOARD)/door/QUIZGATE.CFG. Run the door on it with:"
+	@echo "  cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
+	@echo "(make demo makes the sample board anew, with the sample configuration.)"
 
 # What a waiting door costs: CPU while idle, key latency, writes a key.
 bench: build
