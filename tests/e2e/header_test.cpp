@@ -120,9 +120,11 @@ TEST_P(PlainTerminal, GetsNoEscapeSequencesButCursorHome)
     EXPECT_EQ(row_text(s, 2), "         SDK Version v2.24");
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalLetters, PlainTerminal, ::testing::Values("N", "y"),
+INSTANTIATE_TEST_SUITE_P(TerminalLetters, PlainTerminal, ::testing::Values("N", "y", "m"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param[0] == 'N' ? "N" : "LowerCaseY");
+                             char letter = info.param[0];
+                             return letter == 'N' ? std::string("N")
+                                                  : "LowerCase" + std::string(1, static_cast<char>(letter - 32));
                          });
 
 } // namespace

@@ -95,6 +95,8 @@ bool reap(pty_session &s, int flags)
 {
     if (s.reaped)
         return true;
+    if (s.pid <= 0)
+        return false; // never started: there is nothing to wait for
     pid_t got;
     do
         got = waitpid(s.pid, &s.status, flags);
@@ -205,6 +207,8 @@ bool wait_for_output(pty_session &s, const std::string &text, int timeout_ms)
 
 int wait_exit(pty_session &s, int timeout_ms)
 {
+    if (s.pid <= 0)
+        return -1;
     auto deadline = deadline_after(timeout_ms);
     while (s.master >= 0 && !s.output_ended && ms_left(deadline) > 0)
         pump(s, ms_left(deadline));
