@@ -3,6 +3,7 @@
 // with their messages and exit codes, and a lost carrier.
 #include "door_run.h"
 
+#include <csignal>
 #include <cstdio>
 
 // Everything here is local to this file: other test files of the same
@@ -264,5 +265,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(hangup_case{"AtTheUsageText", false, "in command line.\r\r\n"},
                       hangup_case{"AtThePause", true, "[Hit a key] "}),
     [](const ::testing::TestParamInfo<hangup_case> &info) { return std::string(info.param.name); });
+
+// ---- The caller's line: raw while the door runs, as before at the end ----
+
+struct line_case {
+    const char *name;
+    bool with_board; // false: no node directory, the usage text waits
+    const char *waits_after;
+    int end_signal;  // 0: a key ends the wait
+    int exit_code;
+};
+
+bool is_raw(const termios &t)
+{
+    return !(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) && !(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR)) &&
+           !(t.c_oflag & OPOST);
+}
+
+bool same_modes(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
+}
+
+using CallerLine = DoorParamTest<line_case>;
+
+TEST_P(CallerLine, RawWhileRunningRestoredAtTheEnd)
+{
+    const line_case &tc = GetParam();
+    pty_session s;
+    if (tc.with_board) {
+        build_board();
+        ASSERT_EQ(std::remove((board.door_dir + "QUIZGATE.CFG").c_str()), 0);
+        start(s, {board.node_dir});
+    } else {
+        start(s, {}, {}, root);
+    }
+    ASSERT_FALSE(is_raw(s.initial_settings)) << "the line starts cooked";
+    ASSERT_TRUE(wait_for_output(s, tc.waits_after)) << s.raw;
+    termios during{};
+    ASSERT_TRUE(line_settings(s, during));
+    EXPECT_TRUE(is_raw(during));
+    if (tc.end_signal)
+        send_signal(s, tc.end_signal);
+    else
+        send_keys(s, "x");
+    EXPECT_EQ(wait_exit(s), tc.exit_code);
+    termios after{};
+    ASSERT_TRUE(line_settings(s, after));
+    EXPECT_TRUE(same_modes(after, s.initial_settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysToEnd, CallerLine,
+    ::testing::Values(line_case{"ExitAfterTheKey", false, "in command line.\r\r\n", 0, 0},
+                      line_case{"HangUpSignal", false, "in command line.\r\r\n", SIGHUP, 0},
+                      line_case{"TerminateSignal", true, "[Hit a key] ", SIGTERM, 128 + SIGTERM}),
+    [](const ::testing::TestParamInfo<line_case> &info) { return std::string(info.param.name); });
 
 } // namespace

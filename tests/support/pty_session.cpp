@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 namespace {
@@ -59,9 +60,12 @@ std::vector<char *> c_strings(std::vector<std::string> &texts)
     return out;
 }
 
-// Runs in the child after forkpty: only async-signal-safe calls.
-[[noreturn]] void exec_child(const char *cwd, char *const *argv, char *const *envp)
+// Runs in the child after fork: the terminal becomes its controlling
+// terminal and its standard input, output and error.
+[[noreturn]] void exec_child(int slave, const char *cwd, char *const *argv, char *const *envp)
 {
+    if (login_tty(slave) != 0)
+        _exit(127);
     if (cwd[0] != '\0' && chdir(cwd) != 0)
         _exit(127);
     execve(argv[0], argv, envp);
@@ -165,14 +169,17 @@ bool start_session(pty_session &s, const session_options &o)
     size.ws_col = static_cast<unsigned short>(o.cols);
     // The line starts in the kernel's default (cooked) mode: the program
     // must put it into raw mode itself.
-    pid_t pid = forkpty(&s.master, nullptr, nullptr, &size);
-    if (pid < 0)
+    int slave = -1;
+    if (openpty(&s.master, &slave, nullptr, nullptr, &size) != 0)
         return false;
+    fcntl(s.master, F_SETFD, FD_CLOEXEC); // the program and later sessions must not inherit it
+    tcgetattr(slave, &s.initial_settings);
+    pid_t pid = fork();
     if (pid == 0)
-        exec_child(o.cwd.c_str(), argv.data(), envp.data());
+        exec_child(slave, o.cwd.c_str(), argv.data(), envp.data());
+    close(slave);
     s.pid = pid;
-    fcntl(s.master, F_SETFD, FD_CLOEXEC); // later sessions must not inherit it
-    return true;
+    return pid > 0;
 }
 
 void send_keys(pty_session &s, const std::string &keys)
@@ -218,6 +225,17 @@ int wait_exit(pty_session &s, int timeout_ms)
 }
 
 bool still_running(pty_session &s) { return s.pid > 0 && !reap(s, WNOHANG); }
+
+void send_signal(pty_session &s, int sig)
+{
+    if (s.pid > 0 && !s.reaped)
+        kill(s.pid, sig);
+}
+
+bool line_settings(const pty_session &s, termios &settings)
+{
+    return s.master >= 0 && tcgetattr(s.master, &settings) == 0;
+}
 
 void hang_up(pty_session &s)
 {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 struct VTerm;
@@ -30,6 +31,7 @@ struct pty_session {
     bool output_ended = false;  // every holder of the terminal's slave side closed it
     bool reaped = false;
     int status = 0;             // waitpid status once reaped
+    termios initial_settings{}; // the line's settings before the program ran
     std::string raw;            // every byte the program wrote
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
@@ -67,6 +69,13 @@ bool still_running(pty_session &s);
 
 // Closes the terminal's master side: the program's line goes dead.
 void hang_up(pty_session &s);
+
+// Sends a signal to the program.
+void send_signal(pty_session &s, int sig);
+
+// The line settings of the program's terminal, as the program set them
+// (they stay readable after it ended); false once hung up.
+bool line_settings(const pty_session &s, termios &settings);
 
 // ---- The rendered screen ----
 // Colour of a cell: the ANSI colour index, or one of these.
