@@ -126,9 +126,10 @@ void screen_skip_level()
 // One letter of the questions: starts from `start` and is appended as typed.
 void edit_question(const char *label, char start)
 {
-    char start_text[2] = {start, '\0'};
+    fixed_text<1> start_text;
+    start_text.append_char(start);
     fixed_text<1> letter;
-    edit_setting(label, 1, MODE_SETTING, letter, start_text);
+    edit_setting(label, 1, MODE_SETTING, letter, start_text.c_str());
     setup_config.questions.append(letter.c_str());
 }
 
