@@ -8,6 +8,11 @@
 namespace {
 
 constexpr int node_read_attempts = 100;
+// Another node holds a record only for the moment of its update: after ten
+// immediate attempts, wait a millisecond between attempts so that it gets
+// the processor to finish. A hundred attempts thus span about 90 ms.
+constexpr int node_read_immediate_attempts = 10;
+constexpr std::int64_t node_read_pause_ns = 1000000;
 constexpr std::uint8_t ATTR_LABEL = 15;
 constexpr std::uint8_t ATTR_TEXT = 2;
 constexpr std::uint8_t ATTR_NAME = 10;
@@ -203,12 +208,15 @@ bool listed_as_active(const node_record &r) { return r.state == 3 || (r.state ==
 
 } // namespace
 
-// Up to 100 immediate attempts; a failure leaves no lock behind.
+// Up to 100 attempts; a failure leaves no lock behind.
 bool read_node(int node, node_record &record, bool lock)
 {
-    for (int attempt = 0; attempt < node_read_attempts; ++attempt)
+    for (int attempt = 0; attempt < node_read_attempts; ++attempt) {
+        if (attempt >= node_read_immediate_attempts)
+            platform.sleep_ns(node_read_pause_ns);
         if (read_attempt(node, record, lock))
             return true;
+    }
     print_text("\aError unlocking and reading NODE.DAB\r\n");
     return false;
 }

@@ -303,6 +303,7 @@ TEST_F(OtherNodes, HeldMessageFilesAreNeitherReadNorAppended)
 
 // ---- Sixteen nodes on one record ----
 
+
 struct record_result {
     int failed_reads;   // locked reads that gave up after 100 attempts
     int failed_changes; // change_node_flags calls that did
@@ -329,6 +330,7 @@ TEST_F(OtherNodes, SixteenNodesChangeOneRecordAndNoUpdateIsLost)
             close(go[1]);
             close(results[0]);
             reopen_node_file();
+            use_real_clock(); // a real node pauses for real between attempts
             char start;
             if (read(go[0], &start, 1) != 0)
                 _exit(2);
