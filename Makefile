@@ -21,8 +21,8 @@ test: build
 
 demo: build
 	@$(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
-	@cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D; echo; \
-	echo "quizgate ended with exit code $$?."
+	@cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D; status=$$?; echo; \
+	echo "quizgate ended with exit code $$status."
 	@echo "The sample board is in $(DEMO_BOARD)/:"
 	@echo "  node1/XTRN.DAT          the drop file of the caller on node 1"
 	@echo "  ctrl/NODE.DAB           the node records of its four nodes"
