@@ -5,11 +5,6 @@
 // the kit's output so that their Ctrl-A codes take effect.
 #include "setup.h"
 
-// The words of the verifier's maker notice, split where header line 3
-// changes colour.
-const char *const notice_parts[3] = {" Written for sysops ", " who want to know who is calling ",
-                                     " the quizgate door"};
-
 namespace {
 
 const char *const question_yellow_first = "\r\n\r\n\001y\001hIs This What You Want?\001g";
@@ -47,7 +42,7 @@ void preview_header_line_3(const char *lead, const char *tail)
 {
     const char *a = setup_config.header_color_a[2].c_str();
     const char *b = setup_config.header_color_b[2].c_str();
-    print_text("%s%s%s\001w/%s%s\001w-%s%s%s", lead, a, notice_parts[0], a, notice_parts[1], b, notice_parts[2],
+    print_text("%s%s%s\001w/%s%s\001w-%s%s%s", lead, a, maker_notice[0], a, maker_notice[1], b, maker_notice[2],
                tail);
 }
 

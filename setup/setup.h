@@ -7,6 +7,7 @@
 
 #include "config_file.h"
 #include "door.h"
+#include "maker_notice.h"
 
 // The installer is version 2.00; it shows the version in these pieces.
 inline constexpr const char *setup_version_major = "2";
@@ -79,9 +80,6 @@ void run_color_screens();
 void show_previews();
 void edit_color(const char *prompt, colour_text &field);
 
-// The maker's notice in the three parts that header line 3 colours apart:
-// first colour, "/", first colour, "-", second colour.
-extern const char *const notice_parts[3];
 
 // ---- Summary and confirmation ----
 // Runs passes until the operator accepts the summary; false when the

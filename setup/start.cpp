@@ -94,6 +94,6 @@ void show_title()
                   setup_version_patch);
     console_print("\r\n       Installation Program");
     console_print("\r\n         SDK Version v%s", kit_version);
-    console_print("\n%s/%s-%s\r\n", notice_parts[0], notice_parts[1], notice_parts[2]);
+    console_print("\n%s/%s-%s\r\n", maker_notice[0], maker_notice[1], maker_notice[2]);
     pause_screen();
 }

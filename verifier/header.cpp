@@ -4,10 +4,9 @@
 // Escape sequence sent from here (besides those of the attribute codes):
 //   ESC [1;1H   cursor to the top left corner
 #include "config_file.h"
+#include "maker_notice.h"
 #include "platform.h"
 #include "verifier.h"
-
-const char *const maker_notice = "Written for sysops who want to know who is calling";
 
 void show_header()
 {
@@ -19,6 +18,9 @@ void show_header()
                c.header_color_b[0].c_str(), "2", "0", "1", "", "");
     print_text("\r\n%s         SDK Version %sv%s\001n", c.header_color_a[1].c_str(),
                c.header_color_b[1].c_str(), kit_version);
-    print_text("\r\n%s %s %s-%s the quizgate door\001n\r\n", c.header_color_a[2].c_str(), maker_notice,
-               c.header_color_b[2].c_str(), c.header_color_a[2].c_str());
+    // The first colour twice, around a white slash, then a white dash and
+    // the second colour: the same line as the installer's preview.
+    const char *a = c.header_color_a[2].c_str();
+    print_text("\r\n%s%s\001w/%s%s\001w-%s%s\001n\r\n", a, maker_notice[0], a, maker_notice[1],
+               c.header_color_b[2].c_str(), maker_notice[2]);
 }

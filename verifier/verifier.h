@@ -31,8 +31,6 @@ void show_usage();
 void show_version();
 
 // ---- Header ----
-// The maker's notice of header line 3; the installer shows the same words.
-extern const char *const maker_notice;
 void show_header();
 
 // ---- Gate ----

@@ -48,18 +48,15 @@ TEST_F(DoorTest, HeaderInTheConfiguredColours)
     EXPECT_TRUE(has_colour(cell_at(s, 2, 21), ansi_white, true)) << "v of v2.24";
     EXPECT_EQ(cell_at(s, 2, 21).bg, colour_default);
 
-    // Line 3: its first colour, the second, then the first again.
-    ASSERT_FALSE(row_text(s, 3).empty());
-    int col = 0;
-    while (col < 80 && cell_at(s, 3, col).text == " ")
-        ++col;
-    EXPECT_TRUE(has_colour(cell_at(s, 3, col), ansi_blue, false));
-    while (col < 80 && !has_colour(cell_at(s, 3, col), ansi_magenta, true))
-        ++col;
-    ASSERT_LT(col, 80) << "no text in the second colour";
-    while (col < 80 && !(cell_at(s, 3, col).text != " " && has_colour(cell_at(s, 3, col), ansi_blue, false)))
-        ++col;
-    EXPECT_LT(col, 80) << "no text in the first colour after the second";
+    // Line 3: its first colour on both sides of the slash, its second after
+    // the dash.
+    const std::string line3 = row_text(s, 3);
+    ASSERT_EQ(line3, " Written for sysops / who want to know who is calling - the quizgate door");
+    std::size_t slash = line3.find('/');
+    std::size_t dash = line3.find('-');
+    EXPECT_TRUE(has_colour(cell_at(s, 3, 1), ansi_blue, false)) << "W of Written";
+    EXPECT_TRUE(has_colour(cell_at(s, 3, static_cast<int>(slash) + 2), ansi_blue, false)) << "w of who";
+    EXPECT_TRUE(has_colour(cell_at(s, 3, static_cast<int>(dash) + 2), ansi_magenta, true)) << "t of the";
 }
 
 // A monochrome ANSI terminal: foreground colours become white, a
