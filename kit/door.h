@@ -200,6 +200,15 @@ void read_node_msgs();
 void put_node_msg(int node, const char *text);
 void send_message_dialog();
 
+// ---- Command line ----
+enum door_command { DOOR_COMMAND_RUN, DOOR_COMMAND_USAGE, DOOR_COMMAND_HELP, DOOR_COMMAND_VERSION };
+// Fills node_path (ending in the separator) from the arguments or, when
+// none names a directory, from `environment_node` (CRVNNODE, or null);
+// `debug_switch` tells whether /D was given. --help and --version are no
+// node directories.
+door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
+                                    bool &debug_switch);
+
 // ---- Start-up and shared files ----
 void door_init();
 void break_handler();

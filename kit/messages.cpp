@@ -17,24 +17,27 @@ using path_text = fixed_text<255>;
 constexpr std::size_t message_read_max = 32767;
 constexpr int message_max = 70;
 
-path_text user_msg_path(std::uint16_t user_number)
+path_text msgs_path(const char *name)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "MSGS/%4.4u.MSG", static_cast<unsigned>(user_number));
     path_text path;
     path.assign(door.board_data_dir.c_str());
+    path.append("MSGS/");
     path.append(name);
     return path;
 }
 
+path_text user_msg_path(std::uint16_t user_number)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%4.4u.MSG", static_cast<unsigned>(user_number));
+    return msgs_path(name);
+}
+
 path_text node_msg_path(int node)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "MSGS/N%3.3u.MSG", static_cast<unsigned>(node));
-    path_text path;
-    path.assign(door.board_data_dir.c_str());
-    path.append(name);
-    return path;
+    char name[16];
+    std::snprintf(name, sizeof name, "N%3.3u.MSG", static_cast<unsigned>(node));
+    return msgs_path(name);
 }
 
 bool write_all(int fd, const char *bytes, std::size_t len)

@@ -19,31 +19,23 @@ void screen_run_chance_and_level()
     edit_setting("REDUCE LEVEL:", 2, MODE_NUMBER_SETTING, setup_config.reduce_level);
 }
 
-void screen_remove_flags()
+// The four flag sets of one kind: `what` is "removed from" or "added to".
+void screen_flag_sets(const char *what, const char *label_start, fixed_text<27> (&sets)[4])
 {
     clear_and_home();
     for (int set = 1; set <= 4; ++set) {
-        console_print("\r\nInput The Flags you want removed from Flag Set %d.\r\n", set);
+        console_print("\r\nInput The Flags you want %s Flag Set %d.\r\n", what, set);
         fixed_text<20> label;
-        label.assign("REMOVE FLAG SET ");
+        label.assign(label_start);
         label.append_char(static_cast<char>('0' + set));
         label.append_char(':');
-        edit_setting(label.c_str(), 27, MODE_SETTING, setup_config.flags_remove[set - 1]);
+        edit_setting(label.c_str(), 27, MODE_SETTING, sets[set - 1]);
     }
 }
 
-void screen_add_flags()
-{
-    clear_and_home();
-    for (int set = 1; set <= 4; ++set) {
-        console_print("\r\nInput The Flags you want added to Flag Set %d.\r\n", set);
-        fixed_text<20> label;
-        label.assign("ADD FLAG SET ");
-        label.append_char(static_cast<char>('0' + set));
-        label.append_char(':');
-        edit_setting(label.c_str(), 27, MODE_SETTING, setup_config.flags_add[set - 1]);
-    }
-}
+void screen_remove_flags() { screen_flag_sets("removed from", "REMOVE FLAG SET ", setup_config.flags_remove); }
+
+void screen_add_flags() { screen_flag_sets("added to", "ADD FLAG SET ", setup_config.flags_add); }
 
 void screen_exemptions_and_restrictions()
 {

@@ -3,8 +3,6 @@
 //
 // Escape sequence sent from here (besides those of the attribute codes):
 //   ESC [1;1H   cursor to the top left corner
-#include <cstring>
-#include <strings.h>
 
 #include "setup.h"
 
@@ -13,28 +11,17 @@ fixed_text<4> loaded_notify_user;
 fixed_text<27> loaded_log_dir;
 fixed_text<80> edit_buffer;
 
+// The verifier's debug switch is accepted so that both programs take the
+// same command line; it changes nothing here.
 setup_command read_setup_command_line(int argc, const char *const *argv, const char *environment_node)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0)
-            return SETUP_HELP;
-        if (std::strcmp(argv[i], "--version") == 0)
-            return SETUP_VERSION;
+    bool debug_ignored = false;
+    switch (read_door_command_line(argc, argv, environment_node, debug_ignored)) {
+    case DOOR_COMMAND_HELP: return SETUP_HELP;
+    case DOOR_COMMAND_VERSION: return SETUP_VERSION;
+    case DOOR_COMMAND_USAGE: return SETUP_USAGE;
+    case DOOR_COMMAND_RUN: break;
     }
-    door.node_path.clear();
-    for (int i = 1; i < argc; ++i) {
-        // The verifier's debug switch is accepted so that both programs take
-        // the same command line; it changes nothing here.
-        if (strcasecmp(argv[i], "/D") != 0)
-            door.node_path.assign(argv[i]);
-    }
-    if (door.node_path.empty() && environment_node)
-        door.node_path.assign(environment_node);
-    if (door.node_path.empty())
-        return SETUP_USAGE;
-    native_path(door.node_path.data());
-    if (door.node_path.last() != path_sep)
-        door.node_path.append_char(path_sep);
     return SETUP_RUN;
 }
 
