@@ -1,0 +1,193 @@
+// Runs of quizgate that ask one chosen question: a run chance of 1 asks
+// every caller below the skip level, and the questions line enables only
+// the question wanted, so every run takes the same path. Also the waits
+// these runs need beyond the session's own: for the n-th time a text is
+// shown, and for the text that follows a given point of the output.
+#pragma once
+
+#include <poll.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "door_run.h"
+
+// More lines of QUIZGATE.CFG (0-based).
+inline constexpr int cfg_reduce_level = 1;
+inline constexpr int cfg_flags_add_1 = 2;    // sets 1 to 4 on lines 3 to 6
+inline constexpr int cfg_flags_remove_1 = 6; // sets 1 to 4 on lines 7 to 10
+inline constexpr int cfg_exempt_add = 10;
+inline constexpr int cfg_restrict_add = 11;
+inline constexpr int cfg_exempt_remove = 12;
+inline constexpr int cfg_restrict_remove = 13;
+inline constexpr int cfg_credits = 14;
+inline constexpr int cfg_prompt_colour = 23;
+inline constexpr int cfg_wrong_msg = 27;
+inline constexpr int cfg_failed_msg = 28;
+
+// ANSI colour indexes as libvterm reports them.
+inline constexpr int vt_black = 0, vt_red = 1, vt_green = 2, vt_yellow = 3, vt_blue = 4, vt_magenta = 5,
+                     vt_cyan = 6, vt_white = 7;
+
+// The telephone question for the number 555-123-4567: its prompt, and the
+// screen column where its field starts.
+inline const std::string phone_prompt = "Please Enter Last 4 Digits 555-123- ";
+inline constexpr int phone_field_column = 36;
+
+// White: after "\e[0m" the terminal's own foreground is the white of
+// attribute 7.
+inline bool is_white(const screen_cell &c) { return c.fg == vt_white || c.fg == colour_default; }
+
+// A cell of an answer field: bright white on blue.
+inline bool is_field_cell(const screen_cell &c) { return c.bg == vt_blue && is_white(c) && c.bold; }
+
+// The questions line that enables one question (1 telephone, 2 ZIP code,
+// 3 birth date).
+inline std::string only_question(int question)
+{
+    std::string letters = "NNN";
+    letters[static_cast<std::size_t>(question - 1)] = 'Y';
+    return letters;
+}
+
+// The blanks of an answer field and the move back to its first column.
+inline std::string field_blanks(int width)
+{
+    return std::string(static_cast<std::size_t>(width), ' ') + "\x1b[" + std::to_string(width) + "D";
+}
+
+inline std::size_t count_of(const std::string &haystack, const std::string &needle)
+{
+    std::size_t n = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// Takes what the program has written, for at most `timeout_ms`, into the
+// session's record and screen; false once the output has ended.
+inline bool take_output(pty_session &s, int timeout_ms)
+{
+    if (s.master < 0 || s.output_ended)
+        return false;
+    pollfd p = {s.master, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0)
+        return true;
+    char chunk[4096];
+    ssize_t n = read(s.master, chunk, sizeof chunk);
+    if (n > 0) {
+        s.raw.append(chunk, static_cast<std::size_t>(n));
+        vterm_input_write(s.vt, chunk, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+        s.output_ended = true;
+    }
+    return !s.output_ended;
+}
+
+// Waits until `text` has been written at least `count` times.
+inline bool wait_for_nth(pty_session &s, const std::string &text, std::size_t count,
+                         int timeout_ms = session_timeout_ms)
+{
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (count_of(s.raw, text) >= count)
+            return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0 || !take_output(s, static_cast<int>(left)))
+            return count_of(s.raw, text) >= count;
+    }
+}
+
+// Waits until one of `texts` has been written; returns its index, or -1.
+inline int wait_for_any(pty_session &s, const std::vector<std::string> &texts, int timeout_ms = session_timeout_ms)
+{
+    auto found = [&]() {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (s.raw.find(texts[i]) != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    };
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (found() != -1)
+            return found();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0 || !take_output(s, static_cast<int>(left)))
+            return found();
+    }
+}
+
+// After an answer that should pass: waits for the end of the run; when
+// the answer was taken as wrong or refused, hangs up rather than waiting
+// for the next one. Returns the exit code.
+inline int finish_passing_run(pty_session &s)
+{
+    if (wait_for_any(s, {"Congratulations", "Try Again", "Make Sure"}) != 0)
+        hang_up(s);
+    return wait_exit(s);
+}
+
+// Waits until `text` has been written somewhere after byte `from`.
+inline bool wait_for_after(pty_session &s, std::size_t from, const std::string &text,
+                           int timeout_ms = session_timeout_ms)
+{
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (s.raw.size() > from && s.raw.find(text, from) != std::string::npos)
+            return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0 || !take_output(s, static_cast<int>(left)))
+            return s.raw.size() > from && s.raw.find(text, from) != std::string::npos;
+    }
+}
+
+// The bytes written after the first `anchor` that follows byte `from`,
+// up to (not including) the next `end`; "<missing>" when either is absent.
+inline std::string between(const std::string &raw, std::size_t from, const std::string &anchor,
+                           const std::string &end)
+{
+    std::size_t a = raw.find(anchor, from);
+    if (a == std::string::npos)
+        return "<missing>";
+    a += anchor.size();
+    std::size_t b = raw.find(end, a);
+    if (b == std::string::npos)
+        return "<missing>";
+    return raw.substr(a, b - a);
+}
+
+// The cursor's column on the rendered screen (0-based).
+inline int cursor_column(const pty_session &s)
+{
+    VTermPos pos = {0, 0};
+    vterm_state_get_cursorpos(vterm_obtain_state(s.vt), &pos);
+    return pos.col;
+}
+
+class QuestionRun : public DoorTest {
+protected:
+    // Every caller is asked, and only `question`.
+    void ask_only(int question)
+    {
+        options.config[cfg_run_chance] = "1";
+        options.config[cfg_questions] = only_question(question);
+    }
+
+    std::string moduser_path() const { return board.node_dir + "MODUSER.DAT"; }
+    std::string notice_path() const { return board.data_dir + "MSGS/0001.MSG"; }
+    std::string log_path() const { return board.root + "logs/QUIZGATE.LOG"; }
+
+    // Nothing of a failure has reached the board's files.
+    void expect_no_failure_files() const
+    {
+        EXPECT_FALSE(path_exists(moduser_path())) << read_file(moduser_path());
+        EXPECT_FALSE(path_exists(notice_path())) << read_file(notice_path());
+        EXPECT_FALSE(path_exists(log_path())) << read_file(log_path());
+    }
+};
