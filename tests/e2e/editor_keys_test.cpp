@@ -57,7 +57,7 @@ protected:
     {
         int row = prompt_row(s);
         ASSERT_NE(row, -1) << s.raw;
-        EXPECT_EQ(row_text(s, row), prompt_text + "4567");
+        EXPECT_EQ(row_text(s, row), prompt_text + "4567") << s.raw;
         for (int col = field_column; col < field_column + 4; ++col)
             EXPECT_TRUE(is_field_cell(cell_at(s, row, col))) << "column " << col;
         EXPECT_NE(find_row(s, congratulations), -1) << s.raw;
@@ -108,10 +108,6 @@ struct key_case {
     const char *name;
     std::string keys; // typed into the empty field, before Enter
     std::string echo; // what the editor writes for them, up to the attribute 7 of Enter
-    // false: the editor saves and restores the cursor ("\e[s", "\e[u") around
-    // a move, which the emulator here does not follow; the screen is then
-    // not compared.
-    bool screen_follows = true;
 };
 
 class EditorKey : public EditorField, public ::testing::WithParamInterface<key_case> {};
@@ -125,12 +121,7 @@ TEST_P(EditorKey, EditsTheField)
     send_keys(s, tc.keys + "\r");
     EXPECT_EQ(finish_passing_run(s), 0);
     EXPECT_EQ(between(s.raw, 0, blue_field, "\x1b[0m\r"), tc.echo);
-    if (tc.screen_follows) {
-        expect_passed_with_4567(s);
-    } else {
-        EXPECT_NE(find_row(s, congratulations), -1) << s.raw;
-        expect_no_failure_files();
-    }
+    expect_passed_with_4567(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         // shifted right; Enter draws the line again, which clears the mark.
         key_case{"InsertMode", "467\x1b[D\x1b[D\x1f" "5",
                  "467\x1b[D\x1b[D\x1b[s\x1b[79C\x1b[5m\xb0\x1b[0m\x1b[1m\x1b[44m\x1b[u667\x1b[3D5"
-                 "\b\b4567\x1b[s\x1b[K\x1b[u\x1b[2D",
-                 false}),
+                 "\b\b4567\x1b[s\x1b[K\x1b[u\x1b[2D"}),
     [](const ::testing::TestParamInfo<key_case> &info) { return std::string(info.param.name); });
 
 // ---- The idle limit, on a clock that the test moves ----

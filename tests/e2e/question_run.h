@@ -67,26 +67,6 @@ inline std::size_t count_of(const std::string &haystack, const std::string &need
     return n;
 }
 
-// Takes what the program has written, for at most `timeout_ms`, into the
-// session's record and screen; false once the output has ended.
-inline bool take_output(pty_session &s, int timeout_ms)
-{
-    if (s.master < 0 || s.output_ended)
-        return false;
-    pollfd p = {s.master, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0)
-        return true;
-    char chunk[4096];
-    ssize_t n = read(s.master, chunk, sizeof chunk);
-    if (n > 0) {
-        s.raw.append(chunk, static_cast<std::size_t>(n));
-        vterm_input_write(s.vt, chunk, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-        s.output_ended = true;
-    }
-    return !s.output_ended;
-}
-
 // Waits until `text` has been written at least `count` times.
 inline bool wait_for_nth(pty_session &s, const std::string &text, std::size_t count,
                          int timeout_ms = session_timeout_ms)

@@ -72,10 +72,33 @@ std::vector<char *> c_strings(std::vector<std::string> &texts)
     _exit(127);
 }
 
+// The screen library reads ESC [s as a margin setting and ignores ESC [u;
+// a caller's terminal saves and restores the cursor with them. They reach
+// the screen as ESC 7 and ESC 8, which mean the same. A sequence split
+// between two reads waits for its rest.
+void render(pty_session &s)
+{
+    std::string out;
+    std::size_t i = s.rendered;
+    for (; i < s.raw.size(); ++i) {
+        std::size_t left = s.raw.size() - i;
+        if (s.raw[i] == '\x1b' && left < 3 && s.raw.compare(i, left, std::string("\x1b[", left)) == 0)
+            break;
+        if (s.raw.compare(i, 3, "\x1b[s") == 0 || s.raw.compare(i, 3, "\x1b[u") == 0) {
+            out += s.raw[i + 2] == 's' ? "\x1b" "7" : "\x1b" "8";
+            i += 2;
+            continue;
+        }
+        out += s.raw[i];
+    }
+    s.rendered = i;
+    vterm_input_write(s.vt, out.data(), out.size());
+}
+
 void feed(pty_session &s, const char *bytes, std::size_t len)
 {
     s.raw.append(bytes, len);
-    vterm_input_write(s.vt, bytes, len);
+    render(s);
 }
 
 // Waits up to `timeout_ms` for output and takes whatever has arrived.
@@ -149,6 +172,12 @@ pty_session::~pty_session()
         close(master);
     if (vt)
         vterm_free(vt);
+}
+
+bool take_output(pty_session &s, int timeout_ms)
+{
+    pump(s, timeout_ms);
+    return !s.output_ended;
 }
 
 bool start_session(pty_session &s, const session_options &o)

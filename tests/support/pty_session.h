@@ -33,6 +33,7 @@ struct pty_session {
     int status = 0;             // waitpid status once reaped
     termios initial_settings{}; // the line's settings before the program ran
     std::string raw;            // every byte the program wrote
+    std::size_t rendered = 0;   // how much of raw the screen has taken
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
 
@@ -58,6 +59,10 @@ bool wait_for_output(pty_session &s, const std::string &text, int timeout_ms = s
 // output.
 bool wait_for_output_after(pty_session &s, const std::string &text, std::size_t count,
                            int timeout_ms = session_timeout_ms);
+
+// Takes what the program writes within `timeout_ms` into the raw record
+// and the screen; false once the output has ended.
+bool take_output(pty_session &s, int timeout_ms);
 
 // Reads the rest of the output and waits for the program to end. Returns
 // its exit code, 128 + the signal number when a signal ended it, or -1 when
