@@ -17,6 +17,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "fake_platform.h"
+#include "lock_holder.h"
 #include "platform.h"
 
 namespace {
@@ -27,93 +28,18 @@ const std::string read_error = "\aError unlocking and reading NODE.DAB\r\r\n";
 // stuck, and the alarm ends it so that the test fails instead of hanging.
 constexpr unsigned child_alarm_seconds = 120;
 
-bool take_lock(int fd, off_t start, off_t len)
-{
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = len;
-    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 // Whether another process could lock these bytes right now.
 bool others_can_lock(const std::string &path, off_t start, off_t len)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(path.c_str(), O_RDWR);
-        _exit(fd >= 0 && take_lock(fd, start, len) ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return lock_test::probe_lock(path, F_WRLCK, start, len) == lock_test::PROBE_GRANTED;
 }
 
 // Another node: a child process that holds an exclusive lock on a byte range
 // (length 0: the whole file) until the test lets go.
-class other_node {
-public:
-    other_node() = default;
-    other_node(const other_node &) = delete;
-    other_node &operator=(const other_node &) = delete;
-    ~other_node() { end(); }
-
-    bool hold(const std::string &path, off_t start, off_t len)
-    {
-        int to_child[2], from_child[2];
-        if (pipe(to_child) != 0 || pipe(from_child) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            alarm(child_alarm_seconds);
-            close(to_child[1]);
-            close(from_child[0]);
-            int fd = open(path.c_str(), O_RDWR);
-            char state = fd >= 0 && take_lock(fd, start, len) ? 'L' : 'E';
-            if (write(from_child[1], &state, 1) != 1 || state != 'L')
-                _exit(1);
-            char cmd;
-            while (read(to_child[0], &cmd, 1) == 1) {
-                close(fd);
-                char done = 'r';
-                if (write(from_child[1], &done, 1) != 1)
-                    _exit(1);
-            }
-            _exit(0);
-        }
-        close(to_child[0]);
-        close(from_child[1]);
-        cmd_ = to_child[1];
-        ack_ = from_child[0];
-        char state = 0;
-        return pid_ > 0 && read(ack_, &state, 1) == 1 && state == 'L';
-    }
-
-    // Returns once the child has let go.
-    bool release()
-    {
-        char cmd = 'R', done = 0;
-        return write(cmd_, &cmd, 1) == 1 && read(ack_, &done, 1) == 1 && done == 'r';
-    }
-
-    void end()
-    {
-        if (cmd_ >= 0)
-            close(cmd_);
-        if (ack_ >= 0)
-            close(ack_);
-        cmd_ = ack_ = -1;
-        if (pid_ > 0) {
-            int status;
-            waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int cmd_ = -1;
-    int ack_ = -1;
+struct other_node {
+    lock_test::lock_holder holder;
+    bool hold(const std::string &path, off_t start, off_t len) { return holder.hold(path, F_WRLCK, start, len); }
+    bool release() { return holder.release(); }
 };
 
 node_values in_use(std::uint16_t user, std::uint16_t flags = 0)
