@@ -30,8 +30,18 @@ platform_key fake_read_key()
     return key;
 }
 
+constexpr int unscripted_waits_max = 100;
+
 void fake_wait_input(unsigned ms)
 {
+    if (!fake.answer_unscripted.empty() && fake.keys.empty()) {
+        if (++fake.unscripted_waits > unscripted_waits_max) {
+            std::fprintf(stderr, "the kit keeps waiting for keys that no test typed\n");
+            std::_Exit(97);
+        }
+        type_keys(fake.answer_unscripted);
+        return;
+    }
     std::int64_t until = fake.mono_ns + static_cast<std::int64_t>(ms) * 1000000;
     if (!fake.keys.empty() && fake.keys.front().at_ns < until && fake.keys.front().at_ns > fake.mono_ns)
         until = fake.keys.front().at_ns;

@@ -26,6 +26,12 @@ struct fake_line_state {
     // Runs after each sleep has advanced the clock: lets a test act at a
     // chosen moment of a wait (release a lock, press Ctrl-Break).
     std::function<void()> on_sleep;
+    // A key wait with nothing scripted would run into the idle limit and end
+    // the test program. When this is set, such a wait gets these keys typed
+    // instead and counts in unscripted_waits, a fault of the test; a test
+    // that keeps waiting for keys nobody typed is ended with code 97.
+    std::string answer_unscripted;
+    int unscripted_waits = 0;
 };
 
 extern fake_line_state fake;

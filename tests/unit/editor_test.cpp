@@ -53,30 +53,12 @@ std::string insert_mark(int cursor)
 // A plain terminal's end of redraw_field for a field of `width` bytes.
 std::string plain_clear(int width) { return rep(" ", 80 - width) + rep("\b", 80 - width); }
 
-// Observers around the fake's key wait.
-void (*fake_wait_input)(unsigned) = nullptr;
-int unscripted_waits = 0;
-
-// A wait with nothing typed would run into the idle limit and end the test
-// program; finish the line instead and count it as a fault.
-void guarded_wait_input(unsigned ms)
-{
-    if (fake.keys.empty()) {
-        ++unscripted_waits;
-        type_keys("\r");
-        return;
-    }
-    fake_wait_input(ms);
-}
-
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override
     {
         install_fake_platform();
-        fake_wait_input = platform.wait_input;
-        platform.wait_input = guarded_wait_input;
-        unscripted_waits = 0;
+        fake.answer_unscripted = "\r"; // finishes the line
 
         // A caller well inside every limit of the key wait.
         door.caller_level = 50;
@@ -90,7 +72,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(unscripted_waits, 0) << "the editor waited for a key that nobody typed";
+        EXPECT_EQ(fake.unscripted_waits, 0) << "the editor waited for a key that nobody typed";
         take_output();
         restore_platform();
     }

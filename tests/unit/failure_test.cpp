@@ -41,16 +41,6 @@ std::string join(const std::vector<std::string> &lines, const std::string &betwe
     return out;
 }
 
-// A key wait with nothing typed would run into the idle limit and end the
-// test program; stop instead.
-struct unscripted_wait {};
-void (*fake_wait_input)(unsigned) = nullptr;
-void guarded_wait_input(unsigned ms)
-{
-    if (fake.keys.empty())
-        throw unscripted_wait{};
-    fake_wait_input(ms);
-}
 
 const std::string enter = "\r\r\n";
 const std::string yellow = "\033[33m";
@@ -86,8 +76,7 @@ protected:
     void SetUp() override
     {
         install_fake_platform();
-        fake_wait_input = platform.wait_input;
-        platform.wait_input = guarded_wait_input;
+        fake.answer_unscripted = "\r"; // a key wait nobody typed for is a fault
         dir = temp_dir("failure");
         ASSERT_FALSE(dir.empty());
         char here[PATH_MAX];
@@ -146,13 +135,9 @@ protected:
     // was not typed.
     static bool fail_twice()
     {
-        try {
-            write_account_change();
-            send_notice();
-        } catch (const unscripted_wait &) {
-            return false;
-        }
-        return fake.keys.empty();
+        write_account_change();
+        send_notice();
+        return fake.unscripted_waits == 0 && fake.keys.empty();
     }
 
     static ::testing::Matcher<const std::string &> output_is(const std::string &bytes)

@@ -37,10 +37,8 @@ std::string ctrl_a(unsigned char code)
 
 // Observers wrapped around the fake's operations.
 platform_key (*fake_read_key)() = nullptr;
-void (*fake_wait_input)(unsigned) = nullptr;
 std::string output_at_key; // what the caller had received when a key was read
 int keys_read = 0;
-int unscripted_waits = 0;  // key waits that no test typed a key for
 bool break_at_key = false; // a console break arrives while the key is read
 
 platform_key observing_read_key()
@@ -51,18 +49,6 @@ platform_key observing_read_key()
     if (break_at_key)
         door.output_aborted = 1;
     return key;
-}
-
-// A wait with nothing typed would run into the idle limit and end the test
-// program; type something instead and count it as a fault of the test.
-void guarded_wait_input(unsigned ms)
-{
-    if (fake.keys.empty()) {
-        ++unscripted_waits;
-        type_keys("?");
-        return;
-    }
-    fake_wait_input(ms);
 }
 
 // A key that the caller types `ms` milliseconds from now.
@@ -77,12 +63,10 @@ protected:
     {
         install_fake_platform();
         fake_read_key = platform.read_key;
-        fake_wait_input = platform.wait_input;
         platform.read_key = observing_read_key;
-        platform.wait_input = guarded_wait_input;
+        fake.answer_unscripted = "?";
         output_at_key.clear();
         keys_read = 0;
-        unscripted_waits = 0;
         break_at_key = false;
 
         // A caller well inside every limit of the key wait.
@@ -98,7 +82,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(unscripted_waits, 0) << "the output waited for a key that nobody typed";
+        EXPECT_EQ(fake.unscripted_waits, 0) << "the output waited for a key that nobody typed";
         take_output();
         restore_platform();
     }

@@ -115,16 +115,6 @@ TEST(AnswerMatches, CaseCountsExceptForTheZipCode)
 
 // ---- One attempt ----
 
-// A key wait with nothing typed would loop until the idle limit ends the
-// test program; stop the attempt instead and count it as a fault.
-struct unscripted_wait {};
-void (*fake_wait_input)(unsigned) = nullptr;
-void guarded_wait_input(unsigned ms)
-{
-    if (fake.keys.empty())
-        throw unscripted_wait{};
-    fake_wait_input(ms);
-}
 
 // Colours of a colour ANSI terminal, from attribute 7.
 const std::string reset = "\033[0m";
@@ -138,8 +128,7 @@ protected:
     void SetUp() override
     {
         install_fake_platform();
-        fake_wait_input = platform.wait_input;
-        platform.wait_input = guarded_wait_input;
+        fake.answer_unscripted = "\r"; // a key wait nobody typed for is a fault
         door.caller_term = 3;
         door.current_attr = 7;
         door.caller_level = 50;
@@ -166,12 +155,8 @@ protected:
     bool ask(question_kind q, const std::string &keys)
     {
         type_keys(keys);
-        try {
-            ask_once(q);
-        } catch (const unscripted_wait &) {
-            return false;
-        }
-        return fake.keys.empty();
+        ask_once(q);
+        return fake.unscripted_waits == 0 && fake.keys.empty();
     }
 
     // The field of `width` blanks in bright white on blue, from bright
