@@ -154,13 +154,7 @@ bool end_with_separator(fixed_text<27> &dir)
     return true;
 }
 
-std::uint16_t user_number_value(const char *entry)
-{
-    std::uint16_t value = 0;
-    for (const char *p = entry; *p >= '0' && *p <= '9'; ++p)
-        value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
-    return value;
-}
+std::uint16_t user_number_value(const char *entry) { return static_cast<std::uint16_t>(parse_number(entry)); }
 
 void run_plain_screens()
 {
