@@ -108,7 +108,7 @@ pid_t start_kit_child(int &master, void (*body)())
         door.caller_term = 3;
         door.caller_rows = 24;
         door.current_attr = 7;
-        door.desqview = 0x0100;
+        door.desqview = yield_version;
         door.idle_warn = 3000;
         door.idle_limit = 3000;
         door.caller_level = 99;

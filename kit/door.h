@@ -220,6 +220,14 @@ std::uint32_t parse_number(const char *text);
 bool file_exists(const char *path);
 std::int32_t file_size(const char *path);
 
+// A full path: a directory field of the host followed by a file name.
+using path_text = fixed_text<255>;
+path_text join_path(const char *dir, const char *name);
+// board_data_dir + "USER/NAME.DAT".
+path_text name_file_path();
+// Reads up to `len` bytes at `offset` in one read; returns the count.
+std::size_t read_at(int fd, long offset, char *buf, std::size_t len);
+
 // Converts every backslash of a path read from a host file or the command
 // line into the native separator.
 void native_path(char *path);

@@ -11,17 +11,8 @@
 
 namespace {
 
-using path_text = fixed_text<255>;
 constexpr std::size_t drop_line_max = 80;
 using drop_line = fixed_text<drop_line_max>;
-
-path_text join_path(const char *dir, const char *name)
-{
-    path_text path;
-    path.assign(dir);
-    path.append(name);
-    return path;
-}
 
 // A file read in text mode: a carriage return before a line feed is dropped.
 struct text_file {
@@ -253,20 +244,14 @@ void open_node_file()
 // A 25-character record ends with its carriage return at byte 25.
 void probe_name_width()
 {
-    path_text path = join_path(door.board_data_dir.c_str(), "USER/NAME.DAT");
+    path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
         console_print("\r\n\aError opening %s\r\n", path.c_str());
         door_exit(1);
     }
     char head[30] = {};
-    std::size_t got = 0;
-    while (got < 26) {
-        ssize_t n = read(fd, head + got, 26 - got);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    read_at(fd, 0, head, 26);
     close(fd);
     door.name_width = head[25] == '\r' ? 25 : 30;
 }
@@ -276,7 +261,7 @@ void probe_name_width()
 void door_init()
 {
     install_break_handler();
-    door.desqview = 0x0100; // the idle yield of the key wait is always there
+    door.desqview = yield_version; // the idle yield of the key wait is always there
     read_drop_file();
     read_status_override();
     door.started_at = static_cast<std::int32_t>(platform.now_seconds());

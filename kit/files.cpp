@@ -1,9 +1,11 @@
 // Small file services for the host's shared files: opening under the
 // sharing rules with retries, line trimming, number conversions, and
 // directory look-ups.
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "door.h"
 #include "platform.h"
@@ -102,6 +104,29 @@ std::int32_t file_size(const char *path)
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<std::int32_t>(st.st_size);
+}
+
+path_text join_path(const char *dir, const char *name)
+{
+    path_text path;
+    path.assign(dir);
+    path.append(name);
+    return path;
+}
+
+path_text name_file_path() { return join_path(door.board_data_dir.c_str(), "USER/NAME.DAT"); }
+
+// The host's files are regular files: one read returns every byte up to
+// their end, unless a signal interrupts it.
+std::size_t read_at(int fd, long offset, char *buf, std::size_t len)
+{
+    for (;;) {
+        ssize_t n = pread(fd, buf, len, static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return 0;
+    }
 }
 
 void native_path(char *path)

@@ -11,17 +11,13 @@
 
 namespace {
 
-using path_text = fixed_text<255>;
-
 // One read takes at most this much; a longer file is left for later.
 constexpr std::size_t message_read_max = 32767;
 constexpr int message_max = 70;
 
 path_text msgs_path(const char *name)
 {
-    path_text path;
-    path.assign(door.board_data_dir.c_str());
-    path.append("MSGS/");
+    path_text path = join_path(door.board_data_dir.c_str(), "MSGS/");
     path.append(name);
     return path;
 }
@@ -97,8 +93,7 @@ char *take_messages(const char *path, read_reporter report)
         return nullptr;
     }
     std::size_t want = size < message_read_max ? size : message_read_max;
-    ssize_t got = pread(fd, text, want, 0);
-    if (got < 0 || static_cast<std::size_t>(got) < size) {
+    if (read_at(fd, 0, text, want) < size) {
         close(fd);
         std::free(text);
         report(READ_SHORT, size, path);

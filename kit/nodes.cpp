@@ -59,8 +59,7 @@ bool read_attempt(int node, node_record &record, bool lock)
     if (lock && lock_range(door.node_handle, offset, node_record_size) != SHARE_OK)
         return false;
     unsigned char bytes[node_record_size];
-    ssize_t got = pread(door.node_handle, bytes, sizeof bytes, offset);
-    if (got != static_cast<ssize_t>(sizeof bytes)) {
+    if (read_at(door.node_handle, offset, reinterpret_cast<char *>(bytes), sizeof bytes) != sizeof bytes) {
         if (lock)
             unlock_range(door.node_handle, offset, node_record_size);
         return false;

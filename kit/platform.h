@@ -49,6 +49,10 @@ void platform_start();
 // SIGINT as the console break: break_handler, and the program goes on.
 void install_break_handler();
 
+// What the multitasker probe reports: the key wait's poll() yield is
+// always there on this platform.
+inline constexpr std::uint16_t yield_version = 0x0100;
+
 // Console breaks seen so far; the millisecond wait ends when it changes.
 std::uint32_t console_break_count();
 void note_console_break();

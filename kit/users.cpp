@@ -16,27 +16,6 @@ namespace {
 constexpr std::size_t name_bytes = 25;
 constexpr char name_fill = 0x03;
 
-fixed_text<255> name_file_path()
-{
-    fixed_text<255> path;
-    path.assign(door.board_data_dir.c_str());
-    path.append("USER/NAME.DAT");
-    return path;
-}
-
-// Reads up to `len` bytes at `offset`; returns the count read.
-std::size_t read_at(int fd, std::uint32_t offset, char *buf, std::size_t len)
-{
-    std::size_t got = 0;
-    while (got < len) {
-        ssize_t n = pread(fd, buf + got, len - got, static_cast<off_t>(offset + got));
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
 bool same_name(const char *a, const char *b)
 {
     for (; *a && *b; ++a, ++b) {
@@ -61,7 +40,7 @@ const char *username(std::uint16_t number)
         put_text("\ausername: called with zero usernumber\r\n");
         return looked_up_name.c_str();
     }
-    fixed_text<255> path = name_file_path();
+    path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
         print_text("\ausername: couldn't open %s\r\n", path.c_str());
@@ -91,7 +70,7 @@ const char *username(std::uint16_t number)
 
 std::uint16_t usernumber(const char *name)
 {
-    fixed_text<255> path = name_file_path();
+    path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     std::FILE *stream = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (!stream) {

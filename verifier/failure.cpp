@@ -13,8 +13,6 @@
 
 namespace {
 
-using path_text = fixed_text<255>;
-
 void report_open_error(const char *path)
 {
     print_text("\001h\001r\001iError\001n\001r\001h opening %s\r\n", path);
@@ -133,9 +131,7 @@ void write_account_change()
         put_text("\r\n\001r\001h\001i\001n\001w\001hBut since your a SysOp we'll Let it Slide\r\n");
         return;
     }
-    path_text path;
-    path.assign(door.node_path.c_str());
-    path.append("MODUSER.DAT");
+    path_text path = join_path(door.node_path.c_str(), "MODUSER.DAT");
     write_lines_to(path.c_str(), ACCESS_RW_CREATE_TRUNCATE, write_moduser_lines, moduser_stream_failed);
 }
 

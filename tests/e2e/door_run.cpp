@@ -1,5 +1,6 @@
 #include "door_run.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 std::string wire(const std::string &text)
@@ -57,4 +58,15 @@ void DoorTest::start(pty_session &s, const std::vector<std::string> &args, const
     o.env = env;
     o.cwd = cwd.empty() ? board.door_dir : cwd;
     ASSERT_TRUE(start_session(s, o));
+}
+
+void DoorTest::start_at_a_key_wait(pty_session &s, bool with_board)
+{
+    if (!with_board) {
+        start(s, {}, {}, root);
+        return;
+    }
+    build_board();
+    ASSERT_EQ(std::remove((board.door_dir + "QUIZGATE.CFG").c_str()), 0);
+    start(s, {board.node_dir});
 }

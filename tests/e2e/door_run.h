@@ -41,6 +41,10 @@ protected:
     // Starts quizgate; the working directory defaults to the door directory.
     void start(pty_session &s, const std::vector<std::string> &args, const std::vector<std::string> &env = {},
                const std::string &cwd = "");
+    // Starts quizgate where it waits for a key: with a board but no
+    // QUIZGATE.CFG, at the pause after its error; without a node directory,
+    // at the usage text.
+    void start_at_a_key_wait(pty_session &s, bool with_board);
 };
 
 template <class Param>

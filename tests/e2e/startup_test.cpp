@@ -247,13 +247,7 @@ TEST_P(HangUp, EndsWithCodeZero)
 {
     const hangup_case &tc = GetParam();
     pty_session s;
-    if (tc.with_board) {
-        build_board();
-        ASSERT_EQ(std::remove((board.door_dir + "QUIZGATE.CFG").c_str()), 0);
-        start(s, {board.node_dir});
-    } else {
-        start(s, {}, {}, root);
-    }
+    start_at_a_key_wait(s, tc.with_board);
     ASSERT_TRUE(wait_for_output(s, tc.waits_after)) << s.raw;
     ASSERT_TRUE(still_running(s));
     hang_up(s);
@@ -293,13 +287,7 @@ TEST_P(CallerLine, RawWhileRunningRestoredAtTheEnd)
 {
     const line_case &tc = GetParam();
     pty_session s;
-    if (tc.with_board) {
-        build_board();
-        ASSERT_EQ(std::remove((board.door_dir + "QUIZGATE.CFG").c_str()), 0);
-        start(s, {board.node_dir});
-    } else {
-        start(s, {}, {}, root);
-    }
+    start_at_a_key_wait(s, tc.with_board);
     ASSERT_FALSE(is_raw(s.initial_settings)) << "the line starts cooked";
     ASSERT_TRUE(wait_for_output(s, tc.waits_after)) << s.raw;
     termios during{};

@@ -87,7 +87,7 @@ void install_fake_platform()
     fake = fake_line_state{};
     door = door_context{};
     current_line = line_record{};
-    door.desqview = 0x0100; // as door_init sets it: the key wait yields
+    door.desqview = yield_version; // as door_init sets it: the key wait yields
     reset_key_state();
 }
 
