@@ -27,7 +27,6 @@ const std::string &prompt_text = phone_prompt;
 constexpr int field_column = phone_field_column;
 // From attribute 7: high intensity, then the blue background.
 const std::string blue_field = "\x1b[1m\x1b[44m" + field_blanks(4);
-const std::string congratulations = "Congratulations!!!   You passed with Flying Colors";
 
 // The telephone question with its prompt in attribute 7, so that the
 // field's own colour is all that the wire shows before the blanks.
@@ -53,16 +52,9 @@ protected:
 
     // After the run ended: the answer was 4567, shown in the blue field,
     // and nothing was written for a failure.
-    void expect_passed_with_4567(const pty_session &s)
+    void expect_passed_with_4567(const pty_session &s) const
     {
-        int row = prompt_row(s);
-        ASSERT_NE(row, -1) << s.raw;
-        EXPECT_EQ(row_text(s, row), prompt_text + "4567") << s.raw;
-        for (int col = field_column; col < field_column + 4; ++col)
-            EXPECT_TRUE(is_field_cell(cell_at(s, row, col))) << "column " << col;
-        EXPECT_NE(find_row(s, congratulations), -1) << s.raw;
-        EXPECT_EQ(find_row(s, "Try Again"), -1) << s.raw;
-        expect_no_failure_files();
+        QuestionRun::expect_passed_with_4567(s, prompt_row(s));
     }
 };
 

@@ -17,7 +17,6 @@ auto operator<<(std::ostream &os, const Case &c) -> decltype(c.name, os)
 const std::string &prompt_text = phone_prompt;
 constexpr int field_column = phone_field_column;
 const std::string field = field_blanks(4);
-const char *const congratulations = "Congratulations!!!   You passed with Flying Colors";
 
 // Node 1 is this caller's, idle in its record; node 2 has MARY MODEM on
 // it at the main menu; nodes 3 and 4 wait for a call.
@@ -92,12 +91,7 @@ protected:
     {
         send_keys(s, "67\r");
         EXPECT_EQ(finish_passing_run(s), 0);
-        EXPECT_EQ(row_text(s, row), prompt_text + "4567");
-        for (int col = field_column; col < field_column + 4; ++col)
-            EXPECT_TRUE(is_field_cell(cell_at(s, row, col))) << "column " << col;
-        EXPECT_NE(find_row(s, congratulations), -1) << s.raw;
-        EXPECT_EQ(find_row(s, "Try Again"), -1) << s.raw;
-        expect_no_failure_files();
+        expect_passed_with_4567(s, row);
     }
 };
 

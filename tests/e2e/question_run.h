@@ -35,6 +35,7 @@ inline constexpr int vt_black = 0, vt_red = 1, vt_green = 2, vt_yellow = 3, vt_b
 // The telephone question for the number 555-123-4567: its prompt, and the
 // screen column where its field starts.
 inline const std::string phone_prompt = "Please Enter Last 4 Digits 555-123- ";
+inline const std::string congratulations = "Congratulations!!!   You passed with Flying Colors";
 inline constexpr int phone_field_column = 36;
 
 // White: after "\e[0m" the terminal's own foreground is the white of
@@ -169,5 +170,18 @@ protected:
         EXPECT_FALSE(path_exists(moduser_path())) << read_file(moduser_path());
         EXPECT_FALSE(path_exists(notice_path())) << read_file(notice_path());
         EXPECT_FALSE(path_exists(log_path())) << read_file(log_path());
+    }
+
+    // After the run ended: the phone answer 4567 stands in the blue field on
+    // `row`, the caller passed on the first try, and nothing was written.
+    void expect_passed_with_4567(const pty_session &s, int row) const
+    {
+        ASSERT_NE(row, -1) << s.raw;
+        EXPECT_EQ(row_text(s, row), phone_prompt + "4567") << s.raw;
+        for (int col = phone_field_column; col < phone_field_column + 4; ++col)
+            EXPECT_TRUE(is_field_cell(cell_at(s, row, col))) << "column " << col;
+        EXPECT_NE(find_row(s, congratulations), -1) << s.raw;
+        EXPECT_EQ(find_row(s, "Try Again"), -1) << s.raw;
+        expect_no_failure_files();
     }
 };

@@ -15,7 +15,6 @@ auto operator<<(std::ostream &os, const Case &c) -> decltype(c.name, os)
 }
 
 const char *const try_again_text = "That is not what the board has on file. ,Try Again";
-const char *const congratulations_text = "Congratulations!!!   You passed with Flying Colors";
 const char *const wrong_text = "That is not what the board has on file.";
 const char *const failed_text = "You have FAILED the caller verification.";
 
@@ -194,7 +193,7 @@ TEST_P(QuestionForm, RefusesTheWrongFormThenPassesOnTheFirstTry)
     }
 
     EXPECT_EQ(find_row(s, "Try Again"), -1) << "a refused form is no wrong answer";
-    int passed = find_row(s, congratulations_text);
+    int passed = find_row(s, congratulations);
     EXPECT_GT(passed, prompts[1]) << s.raw;
     EXPECT_TRUE(ends_with(s.raw, "\x1b[0m\r\r\n" + passed_tail)) << ::testing::PrintToString(s.raw);
     expect_no_failure_files();
@@ -235,7 +234,7 @@ TEST_P(SecondTry, TryAgainThenCongratulations)
     std::vector<int> prompts = rows_with(s, q.prompt);
     ASSERT_EQ(prompts.size(), 2u) << s.raw;
     int try_again = find_row(s, try_again_text);
-    int passed = find_row(s, congratulations_text);
+    int passed = find_row(s, congratulations);
     EXPECT_EQ(row_text(s, try_again), try_again_text);
     EXPECT_TRUE(prompts[0] < try_again && try_again < prompts[1] && prompts[1] < passed) << s.raw;
     EXPECT_EQ(row_text(s, prompts[0]), std::string(q.prompt) + " " + shown(q, tc.wrong));
