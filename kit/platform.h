@@ -89,5 +89,26 @@ share_result open_shared(const char *path, int flags, bool truncate, int *fd);
 share_result lock_range(int fd, long offset, long len);
 void unlock_range(int fd, long offset, long len);
 
+// ---- Writes to files ----
+// Every write, sync, close, rename and truncation of a file that the programs
+// write goes through `file_io`, so that a test can make any one step fail
+// (an error or a short count). Each returns what its system call returns and
+// leaves errno set on failure.
+struct file_ops {
+    long (*write)(int fd, const void *bytes, std::size_t len);
+    long (*pwrite)(int fd, const void *bytes, std::size_t len, long offset);
+    int (*sync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char *from, const char *to);
+    int (*truncate)(int fd, long length);
+};
+
+extern file_ops file_io;
+extern const file_ops posix_file_io;
+
+// Writes every byte through file_io.write, going on after a short count;
+// false (errno set, EIO for a write that took nothing) when a write fails.
+bool write_all(int fd, const void *bytes, std::size_t len);
+
 // Mode for files the kit creates: callers' data, not for other local users.
 inline constexpr unsigned kit_file_mode = 0660;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <ctime>
@@ -232,4 +233,42 @@ share_result open_shared(const char *path, int flags, bool truncate, int *fd)
     }
     *fd = f;
     return SHARE_OK;
+}
+
+namespace {
+
+long posix_file_write(int fd, const void *bytes, std::size_t len) { return write(fd, bytes, len); }
+long posix_file_pwrite(int fd, const void *bytes, std::size_t len, long offset)
+{
+    return pwrite(fd, bytes, len, offset);
+}
+int posix_file_sync(int fd) { return fsync(fd); }
+int posix_file_close(int fd) { return close(fd); }
+int posix_file_rename(const char *from, const char *to) { return std::rename(from, to); }
+int posix_file_truncate(int fd, long length) { return ftruncate(fd, length); }
+
+} // namespace
+
+const file_ops posix_file_io = {
+    posix_file_write, posix_file_pwrite, posix_file_sync, posix_file_close, posix_file_rename, posix_file_truncate,
+};
+
+file_ops file_io = posix_file_io;
+
+bool write_all(int fd, const void *bytes, std::size_t len)
+{
+    const char *at = static_cast<const char *>(bytes);
+    while (len > 0) {
+        long n = file_io.write(fd, at, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        at += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return true;
 }

@@ -83,6 +83,7 @@ const platform_ops fake_ops = {
 void install_fake_platform()
 {
     platform = fake_ops;
+    file_io = posix_file_io; // a fault armed by an earlier test is gone
     out_flush(); // whatever an earlier test left in the writer goes to the fake
     fake = fake_line_state{};
     door = door_context{};

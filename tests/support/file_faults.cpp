@@ -1,0 +1,95 @@
+#include "file_faults.h"
+
+#include <cerrno>
+
+#include "platform.h"
+
+namespace {
+
+file_fault armed;
+bool is_armed = false;
+bool struck = false;
+int calls[6] = {};
+
+// True when this call of `step` is the one to fail.
+bool strikes(file_step step)
+{
+    int index = static_cast<int>(step);
+    if (!is_armed || armed.step != step || ++calls[index] != armed.nth)
+        return false;
+    struck = true;
+    errno = armed.error;
+    return true;
+}
+
+long short_or_fail(const void *, std::size_t len)
+{
+    if (armed.short_count >= 0 && static_cast<std::size_t>(armed.short_count) < len)
+        return armed.short_count;
+    return -1;
+}
+
+long faulty_write(int fd, const void *bytes, std::size_t len)
+{
+    if (!strikes(file_step::write))
+        return posix_file_io.write(fd, bytes, len);
+    long n = short_or_fail(bytes, len);
+    return n >= 0 ? posix_file_io.write(fd, bytes, static_cast<std::size_t>(n)) : -1;
+}
+
+long faulty_pwrite(int fd, const void *bytes, std::size_t len, long offset)
+{
+    if (!strikes(file_step::pwrite))
+        return posix_file_io.pwrite(fd, bytes, len, offset);
+    long n = short_or_fail(bytes, len);
+    return n >= 0 ? posix_file_io.pwrite(fd, bytes, static_cast<std::size_t>(n), offset) : -1;
+}
+
+int faulty_sync(int fd) { return strikes(file_step::sync) ? -1 : posix_file_io.sync(fd); }
+
+// A failed close still releases the descriptor, as close(2) does on Linux.
+int faulty_close(int fd)
+{
+    if (!strikes(file_step::close))
+        return posix_file_io.close(fd);
+    int error = errno;
+    posix_file_io.close(fd);
+    errno = error;
+    return -1;
+}
+
+int faulty_rename(const char *from, const char *to)
+{
+    return strikes(file_step::rename) ? -1 : posix_file_io.rename(from, to);
+}
+
+int faulty_truncate(int fd, long length)
+{
+    return strikes(file_step::truncate) ? -1 : posix_file_io.truncate(fd, length);
+}
+
+} // namespace
+
+void arm_file_fault(const file_fault &fault)
+{
+    armed = fault;
+    is_armed = true;
+    struck = false;
+    for (int &count : calls)
+        count = 0;
+    file_io = {faulty_write, faulty_pwrite, faulty_sync, faulty_close, faulty_rename, faulty_truncate};
+}
+
+void disarm_file_faults()
+{
+    is_armed = false;
+    file_io = posix_file_io;
+}
+
+bool file_fault_struck() { return struck; }
+
+std::string file_step_name(file_step step)
+{
+    static const char *const names[] = {"write", "pwrite", "sync", "close", "rename", "truncate"};
+    return names[static_cast<int>(step)];
+}

@@ -1,0 +1,23 @@
+// Fault injection for the file_io seam: the n-th call of one file step
+// fails with a chosen errno, or (for a write) takes only part of its bytes.
+#pragma once
+
+#include <string>
+
+enum class file_step { write, pwrite, sync, close, rename, truncate };
+
+struct file_fault {
+    file_step step = file_step::write;
+    int nth = 1;          // 1 for the first call of the step after arming
+    int error = 0;        // errno of the failure; 0 with short_count for a short write
+    long short_count = -1; // for write and pwrite: take this many bytes and report them
+};
+
+// Arms one fault; the calls of every step are counted from here.
+void arm_file_fault(const file_fault &fault);
+// Puts the real file operations back and forgets the fault.
+void disarm_file_faults();
+// Whether the armed fault has struck.
+bool file_fault_struck();
+// "write", "sync", ...: for test names and messages.
+std::string file_step_name(file_step step);
