@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "door.h"
+#include "early_end_guard.h"
 
 fake_line_state fake;
 
@@ -65,11 +66,14 @@ void fake_sleep_ns(std::int64_t ns)
 }
 
 // In a death test the child's captured output goes to standard error, where
-// the test's matcher can see it.
+// the test's matcher can see it. Anywhere else the exit cuts the running
+// test short, and that fails it.
 [[noreturn]] void fake_exit_process(int code)
 {
     std::fwrite(fake.output.data(), 1, fake.output.size(), stderr);
     std::fflush(stderr);
+    if (ending_cuts_a_test_short())
+        fail_cut_short_test(code);
     std::_Exit(code);
 }
 
