@@ -20,13 +20,16 @@ std::vector<std::string> twenty_users()
 
 // ---- USER TO NOTIFY ----
 
-TEST_F(SetupTest, UserCheckRefusesTwelveAndTakesTwenty)
+// An entry of user 12 with fewer than four digits.
+class SetupUserCheck : public SetupTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SetupUserCheck, RefusesTwelveWithoutAllItsZerosAndTakesTwenty)
 {
     options.user_names = twenty_users();
     build_board();
     start_on_board();
     dialog_script pass = enter_through_pass();
-    type_at(pass, "USER TO NOTIFY:", std::string(erase_field) + "12\r");
+    type_at(pass, "USER TO NOTIFY:", std::string(erase_field) + GetParam() + "\r");
     std::size_t user_step = step_at(pass, "USER TO NOTIFY:");
     run_script(pass, 0, user_step + 1);
 
@@ -57,6 +60,11 @@ TEST_F(SetupTest, UserCheckRefusesTwelveAndTakesTwenty)
     EXPECT_EQ(wait_exit(s), 1);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_notify_user], "0020");
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortEntries, SetupUserCheck, ::testing::Values("12", "012"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param[2] ? "ThreeDigits" : "TwoDigits");
+                         });
 
 // ---- The directory rule ----
 
