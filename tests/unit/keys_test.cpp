@@ -160,6 +160,16 @@ TEST_F(KeyWait, PushedKeysComeFirstInOrder)
     EXPECT_EQ(wait_key(0), 't');
 }
 
+// Keys typed while the door starts are thrown away, all of them, but a key
+// that arrives afterwards reaches the first prompt.
+TEST_F(KeyWait, StartUpDrainLeavesOnlyLaterKeys)
+{
+    type_keys("abc\r");
+    key_at(second, 'k');
+    drain_keys();
+    EXPECT_EQ(wait_key(0), 'k');
+}
+
 TEST_F(KeyWait, FullRingDropsNewKeys)
 {
     for (int i = 0; i < 300; ++i)
