@@ -15,6 +15,7 @@ inline constexpr int cfg_run_chance = 0;
 inline constexpr int cfg_skip_level = 18;
 inline constexpr int cfg_questions = 19;
 inline constexpr int cfg_header_1 = 20;
+inline constexpr int cfg_header_3 = 22;
 
 // What the caller receives for text the door writes: its writer sends every
 // line feed as CR LF, also after a CR.

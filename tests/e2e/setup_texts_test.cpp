@@ -109,6 +109,9 @@ TEST_F(SetupTest, EveryTextOfAPassGoesOutInItsOrder)
 
 TEST_F(SetupTest, SummaryAndPreviewPageShowEverySettingAsRendered)
 {
+    // Header line 3 in blinking blue, then bright magenta: with no normal
+    // code of its own, it shows whether line 2 ended in the normal attribute.
+    options.config[cfg_header_3] = ctrl_a("bi") + ctrl_a("hm");
     build_board();
     start_on_board();
     dialog_script pass = enter_through_pass();
@@ -179,6 +182,11 @@ TEST_F(SetupTest, SummaryAndPreviewPageShowEverySettingAsRendered)
     // The sample's header line 1 is bright cyan, then bright yellow.
     EXPECT_EQ(cell_at(s, 1, 1).fg, 6);
     EXPECT_EQ(cell_at(s, 1, 30).fg, 3);
+    // Header line 3 starts in its own colour alone.
+    screen_cell line_3 = cell_at(s, 3, static_cast<int>(preview[3].find("Written")));
+    EXPECT_EQ(line_3.fg, 4) << "blue";
+    EXPECT_TRUE(line_3.blink);
+    EXPECT_FALSE(line_3.bold) << "line 2's bright white goes on";
     send_keys(s, enter_key);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
