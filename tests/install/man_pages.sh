@@ -13,13 +13,13 @@ if ! command -v groff >/dev/null 2>&1; then
     exit 77
 fi
 
-sections=(NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO")
+sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO")
 for page in quizgate.1 quizgate-setup.1; do
     file="$dir/$page"
     [ -s "$file" ] || fail "$page is missing"
     warnings=$(groff -ww -man -z "$file" 2>&1)
     [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
-    if command -v man >/dev/null 2>&1; then
+    if command -v man >/dev/null 2>&1 && man --help 2>&1 | grep -q -- --warnings; then
         warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "man warns about $page: $warnings"
     fi
