@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A machine without GoogleTest and libvterm: configure the sources in a new
-# build directory with GoogleTest hidden and a pkg-config that finds nothing.
+# A machine without GoogleTest and libvterm: configure a fresh copy of the
+# sources in a new build directory with GoogleTest hidden and a pkg-config that finds nothing.
 # Configure must say what is missing and leave the tests out, and the build
 # must give both programs and the demo board maker, which then work.
 #   fresh_configure.sh <source directory> <work directory>
@@ -19,6 +19,15 @@ PC
 chmod +x "$work/pkg-config"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A fresh clone: the files git knows (committed or not, ignored ones left
+# out), copied without any build directory.
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mkdir -p "$work/clone"
+    (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 -I{} sh -c 'test ! -e "$1" || cp --parents -P "$1" "$2"' _ {} "$work/clone")
+    src="$work/clone"
+fi
 
 cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPKG_CONFIG_EXECUTABLE="$work/pkg-config" \
