@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# A door author's project on the installed kit: the installed example door
+# is configured and built as a separate CMake project through
+# find_package(DoorKit), and compiled once more with the flags pkg-config
+# gives for doorkit; each build then runs its start-up under a
+# pseudo-terminal through the example door's end-to-end test.
+#   example_door.sh <prefix> <libdir> <docdir> <work directory> <e2e test program>
+set -euo pipefail
+prefix=$1 libdir=$2 docdir=$3 work=$4 e2e=$5
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+
+cmake -S "$prefix/$docdir/examples" -B "$work/cmake-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; fail "the example's project did not configure against the installed kit"; }
+found=$(sed -n 's/^DoorKit_DIR:PATH=//p' "$work/cmake-build/CMakeCache.txt")
+[ "$found" = "$prefix/$libdir/cmake/DoorKit" ] || fail "find_package(DoorKit) found '$found', not the installed kit"
+cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the example did not build"; }
+
+doors=("$work/cmake-build/hello-door")
+if command -v pkg-config >/dev/null 2>&1; then
+    flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" PKG_CONFIG_LIBDIR=/nonexistent \
+            pkg-config --cflags --libs doorkit) || fail "pkg-config does not find doorkit.pc"
+    # shellcheck disable=SC2086 # the flags are words
+    c++ -o "$work/hello-door-pc" "$prefix/$docdir/examples/hello_door.cpp" $flags ||
+        fail "the example did not build with pkg-config's flags: $flags"
+    doors+=("$work/hello-door-pc")
+fi
+
+for door in "${doors[@]}"; do
+    EXAMPLE_DOOR_BIN="$door" "$e2e" --gtest_filter='ExampleDoor.*' --gtest_brief=1 ||
+        fail "$door did not pass the example door's end-to-end test"
+done
+rm -rf "$work"
+echo "the example door built against the installed kit (${#doors[@]} ways) and ran its start-up"

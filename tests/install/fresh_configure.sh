@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A machine without GoogleTest and libvterm: configure a fresh copy of the
+# sources in a new build directory with GoogleTest hidden and a pkg-config that finds nothing.
+# Configure must say what is missing and leave the tests out, and the build
+# must give both programs and the demo board maker, which then work.
+#   fresh_configure.sh <source directory> <work directory>
+set -euo pipefail
+src=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+
+# pkg-config that knows no package at all.
+cat >"$work/pkg-config" <<'PC'
+#!/bin/sh
+[ "$1" = "--version" ] && { echo 0.29.2; exit 0; }
+exit 1
+PC
+chmod +x "$work/pkg-config"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A fresh clone: the files git knows (committed or not, ignored ones left
+# out), copied without any build directory.
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mkdir -p "$work/clone"
+    (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 -I{} sh -c 'test ! -e "$1" || cp --parents -P "$1" "$2"' _ {} "$work/clone")
+    src="$work/clone"
+fi
+
+cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPKG_CONFIG_EXECUTABLE="$work/pkg-config" \
+      >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure failed"; }
+grep -q "Tests not configured" "$work/configure.log" || fail "configure did not say the tests are left out"
+grep -q "GoogleTest" "$work/configure.log" || fail "configure did not name GoogleTest"
+grep -q "libvterm" "$work/configure.log" || fail "configure did not name libvterm"
+[ ! -e "$work/build/tests" ] || fail "the tests were configured"
+
+cmake --build "$work/build" -j "${BUILD_JOBS:-4}" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "build failed"; }
+for program in quizgate quizgate-setup quizgate-demo-board; do
+    [ -x "$work/build/$program" ] || fail "$program was not built"
+done
+
+# The demo works from this build: a board, and the door's version on it.
+"$work/build/quizgate-demo-board" "$work/board" >/dev/null || fail "the demo board maker failed"
+[ -f "$work/board/node1/XTRN.DAT" ] && [ -f "$work/board/door/QUIZGATE.CFG" ] || fail "the demo board is incomplete"
+"$work/build/quizgate" --version | grep -q "^quizgate " || fail "quizgate --version"
+"$work/build/quizgate-setup" --version | grep -q "^quizgate-setup " || fail "quizgate-setup --version"
+rm -rf "$work"
+echo "configured without the tests' dependencies; built and ran both programs and the demo board maker"

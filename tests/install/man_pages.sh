@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The installed manual pages render without a warning, through groff with
+# every warning on and through man, and hold the sections man-pages(7) asks
+# for. Skipped (exit 77) only when groff is not installed.
+#   man_pages.sh <directory of the man1 pages>
+set -euo pipefail
+dir=$1
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if ! command -v groff >/dev/null 2>&1; then
+    echo "groff is not installed (Debian package groff-base): the manual pages are not checked"
+    exit 77
+fi
+
+sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO")
+for page in quizgate.1 quizgate-setup.1; do
+    file="$dir/$page"
+    [ -s "$file" ] || fail "$page is missing"
+    warnings=$(groff -ww -man -z "$file" 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+    if command -v man >/dev/null 2>&1 && man --help 2>&1 | grep -q -- --warnings; then
+        warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+    fi
+    # The sections in man-pages(7) order.
+    found=$(grep -E '^\.SH ' "$file" | sed -e 's/^\.SH //' -e 's/"//g')
+    expected=$(printf '%s\n' "${sections[@]}")
+    [ "$found" = "$expected" ] || fail "$page has the sections [$(echo $found)], not [$(echo $expected)]"
+done
+echo "both manual pages render without warnings"
