@@ -232,6 +232,12 @@ std::size_t read_at(int fd, long offset, char *buf, std::size_t len);
 // line into the native separator.
 void native_path(char *path);
 
+// One line to standard error for the system operator: the program's name,
+// then the formatted text.
+void tell_operator(const char *format, ...) KIT_PRINTF(1, 2);
+// "<program>: <what> <path>: <the system's error text>".
+void tell_operator_failure(const char *what, const char *path, int error);
+
 // Ends the program: flushes the caller's output, restores the terminal.
 [[noreturn]] void door_exit(int code);
 

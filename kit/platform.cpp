@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include "door.h"
+#include "utf8_line.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ void out_byte(unsigned char ch)
 {
     if (ch == '\n')
         put_buffered('\r');
+    if (ch >= 0x80 && line_utf8) {
+        char utf8[3];
+        std::size_t len = cp437_to_utf8(ch, utf8);
+        for (std::size_t i = 0; i < len; ++i)
+            put_buffered(utf8[i]);
+        return;
+    }
     put_buffered(static_cast<char>(ch));
 }
 

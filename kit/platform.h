@@ -58,7 +58,8 @@ std::uint32_t console_break_count();
 void note_console_break();
 
 // ---- Buffered writer shared by both output routes ----
-// Every line feed goes out as CR LF. Flushed before any wait and at exit.
+// Every line feed goes out as CR LF, and on a UTF-8 line each byte 128-255 as
+// its CP437 character in UTF-8. Flushed before any wait and at exit.
 void out_byte(unsigned char ch);
 void out_bytes(const char *bytes, std::size_t len);
 void out_flush();

@@ -6,6 +6,7 @@
 
 #include "door.h"
 #include "early_end_guard.h"
+#include "utf8_line.h"
 
 fake_line_state fake;
 
@@ -88,6 +89,7 @@ void install_fake_platform()
 {
     platform = fake_ops;
     file_io = posix_file_io; // a fault armed by an earlier test is gone
+    line_utf8 = false;
     out_flush(); // whatever an earlier test left in the writer goes to the fake
     fake = fake_line_state{};
     door = door_context{};

@@ -1,0 +1,30 @@
+// Failures the system operator must be able to find: besides the caller's
+// screen, each goes to standard error, which hosts keep in their logs, as
+// one line naming the program.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "door.h"
+
+void tell_operator(const char *format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    // Control bytes from a path or a drop file must not reach the host's log
+    // as terminal commands.
+    for (char *at = line; *at; ++at)
+        if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F)
+            *at = '?';
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+    std::fflush(stderr);
+}
+
+void tell_operator_failure(const char *what, const char *path, int error)
+{
+    tell_operator("%s %s: %s", what, path, std::strerror(error));
+}
