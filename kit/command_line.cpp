@@ -1,24 +1,53 @@
 // The command line both programs take: the node directory and the switch
-// /D in any order, CRVNNODE when no directory is given.
+// /D (or -d, --debug) in any order, CRVNNODE when no directory is given;
+// -h/--help, -V/--version, and --utf8 or QUIZGATE_UTF8=1 for a caller's
+// terminal that speaks UTF-8.
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 #include "door.h"
+#include "utf8_line.h"
+
+namespace {
+
+bool is_any_of(const char *arg, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (std::strcmp(arg, name) == 0)
+            return true;
+    return false;
+}
+
+bool is_debug_switch(const char *arg) { return strcasecmp(arg, "/D") == 0 || is_any_of(arg, {"-d", "--debug"}); }
+
+// QUIZGATE_UTF8 set to 1, yes or on (any case) asks for UTF-8.
+bool environment_asks_utf8()
+{
+    const char *value = std::getenv("QUIZGATE_UTF8");
+    return value && (std::strcmp(value, "1") == 0 || strcasecmp(value, "yes") == 0 || strcasecmp(value, "on") == 0);
+}
+
+} // namespace
 
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
                                     bool &debug_switch)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0)
+        if (is_any_of(argv[i], {"-h", "--help"}))
             return DOOR_COMMAND_HELP;
-        if (std::strcmp(argv[i], "--version") == 0)
+        if (is_any_of(argv[i], {"-V", "--version"}))
             return DOOR_COMMAND_VERSION;
     }
     door.node_path.clear();
     debug_switch = false;
+    line_utf8 = environment_asks_utf8();
     for (int i = 1; i < argc; ++i) {
-        if (strcasecmp(argv[i], "/D") == 0)
+        if (is_debug_switch(argv[i]))
             debug_switch = true;
+        else if (std::strcmp(argv[i], "--utf8") == 0)
+            line_utf8 = true;
         else
             door.node_path.assign(argv[i]); // the last directory wins
     }

@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     drain_keys();
     switch (read_setup_command_line(argc, argv, std::getenv("CRVNNODE"))) {
     case SETUP_HELP:
-        show_setup_usage();
+        show_setup_help();
         door_exit(0);
     case SETUP_VERSION:
         show_setup_version();

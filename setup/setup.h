@@ -35,6 +35,8 @@ enum setup_command { SETUP_RUN, SETUP_USAGE, SETUP_HELP, SETUP_VERSION };
 // variable's value or null.
 setup_command read_setup_command_line(int argc, const char *const *argv, const char *environment_node);
 void show_setup_usage();
+// The --help text: the command line and every option.
+void show_setup_help();
 void show_setup_version();
 
 // Fills setup_config and the two loaded values from QUIZGATE.CFG, or asks

@@ -31,6 +31,20 @@ void show_setup_usage()
     console_print("\r\noptions: Must Specify NODE DIRECTORY in command line.\r\nor RUN FROM CRVN SHELL\r\n");
 }
 
+void show_setup_help()
+{
+    console_print("usage: quizgate-setup [options] <node directory>\n"
+                  "       CRVNNODE=<node directory> quizgate-setup [options]\n"
+                  "\n"
+                  "Creates or changes QUIZGATE.CFG in the current directory, screen by screen.\n"
+                  "\n"
+                  "options:\n"
+                  "  /D, -d, --debug     accepted as the door takes it; changes nothing here\n"
+                  "  --utf8              the terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
+                  "  -h, --help          show this text\n"
+                  "  -V, --version       show the installer's and the kit's versions\n");
+}
+
 void show_setup_version()
 {
     console_print("quizgate-setup %s.%s%s (door kit %s)\n", setup_version_major, setup_version_minor,

@@ -23,4 +23,19 @@ void show_usage()
     put_text("\r\noptions: Must Specify NODE DIRECTORY in command line.\r\n");
 }
 
+void show_help()
+{
+    console_print("usage: quizgate [options] <node directory>\n"
+                  "       CRVNNODE=<node directory> quizgate [options]\n"
+                  "\n"
+                  "Asks the caller on this node one question whose answer the board holds.\n"
+                  "QUIZGATE.CFG is read from the current directory.\n"
+                  "\n"
+                  "options:\n"
+                  "  /D, -d, --debug     ask every caller and show the values behind each decision\n"
+                  "  --utf8              the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
+                  "  -h, --help          show this text\n"
+                  "  -V, --version       show the door's and the kit's versions\n");
+}
+
 void show_version() { console_print("quizgate %s (door kit %s)\n", verifier_version, kit_version); }

@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     drain_keys();
     switch (read_command_line(argc, argv, std::getenv("CRVNNODE"))) {
     case COMMAND_HELP:
-        show_usage();
+        show_help();
         door_exit(0);
     case COMMAND_VERSION:
         show_version();

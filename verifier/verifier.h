@@ -28,6 +28,8 @@ enum command_action { COMMAND_RUN, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION 
 // CRVNNODE; `environment_node` is that variable's value or null.
 command_action read_command_line(int argc, const char *const *argv, const char *environment_node);
 void show_usage();
+// The --help text: the command line and every option.
+void show_help();
 void show_version();
 
 // ---- Header ----

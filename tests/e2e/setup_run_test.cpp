@@ -43,9 +43,10 @@ TEST_F(SetupTest, WithoutNodeDirectoryShowsUsageWaitsForAKeyAndEndsWithOne)
 
 TEST_F(SetupTest, HelpAndVersionEndWithZero)
 {
-    start_setup({"--help"}, {}, root);
+    start_setup({"-h"}, {}, root);
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_NE(s.raw.find("or RUN FROM CRVN SHELL"), std::string::npos) << s.raw;
+    EXPECT_NE(s.raw.find("usage: quizgate-setup [options] <node directory>"), std::string::npos) << s.raw;
+    EXPECT_NE(s.raw.find("-V, --version"), std::string::npos) << s.raw;
 
     pty_session version;
     session_options o;

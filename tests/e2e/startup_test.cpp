@@ -51,12 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
                       usage_case{"OnlyTheSwitch", {"/D"}, {}}),
     [](const ::testing::TestParamInfo<usage_case> &info) { return std::string(info.param.name); });
 
-TEST_F(DoorTest, HelpShowsUsageWithoutWaiting)
+TEST_F(DoorTest, HelpShowsEveryOptionWithoutWaiting)
 {
-    pty_session s;
-    start(s, {"--help"}, {}, root);
-    EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_EQ(s.raw, wire(usage_text));
+    for (const char *option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        pty_session s;
+        start(s, {option}, {}, root);
+        EXPECT_EQ(wait_exit(s), 0);
+        for (const char *line : {"usage: quizgate [options] <node directory>\r\n", "  /D, -d, --debug ",
+                                 "  --utf8 ", "  -h, --help ", "  -V, --version "})
+            EXPECT_NE(s.raw.find(line), std::string::npos) << line << "\n" << s.raw;
+    }
 }
 
 TEST_F(DoorTest, VersionShowsProgramAndKitVersions)

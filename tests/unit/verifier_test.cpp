@@ -5,6 +5,7 @@
 
 #include "config_file.h"
 #include "fake_platform.h"
+#include "utf8_line.h"
 #include "verifier.h"
 
 struct command_case {
@@ -52,8 +53,41 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"LongPathCut", {"/0123456789/0123456789/0123456789/0123456789/0123456789"}, nullptr,
                      COMMAND_RUN, "/0123456789/0123456789/0123456789/0123456789", 0},
         command_case{"Help", {"/bbs/node1", "--help"}, nullptr, COMMAND_HELP, "", 0},
-        command_case{"Version", {"--version"}, nullptr, COMMAND_VERSION, "", 0}),
+        command_case{"Version", {"--version"}, nullptr, COMMAND_VERSION, "", 0},
+        command_case{"ShortHelp", {"-h", "/bbs/node1"}, nullptr, COMMAND_HELP, "", 0},
+        command_case{"ShortVersion", {"/bbs/node1", "-V"}, nullptr, COMMAND_VERSION, "", 0},
+        command_case{"ShortDebug", {"-d", "/bbs/node1"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
+        command_case{"LongDebug", {"/bbs/node1", "--debug"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
+        command_case{"Utf8IsNoDirectory", {"--utf8", "/bbs/node1"}, nullptr, COMMAND_RUN, "/bbs/node1/", 0},
+        command_case{"LowerVIsADirectory", {"-v"}, nullptr, COMMAND_RUN, "-v/", 0}),
     [](const ::testing::TestParamInfo<command_case> &info) { return std::string(info.param.name); });
+
+TEST(CommandLine, Utf8FromTheOptionOrTheEnvironment)
+{
+    struct {
+        const char *environment; // QUIZGATE_UTF8, or null for unset
+        bool option;
+        bool utf8;
+    } cases[] = {
+        {nullptr, false, false}, {nullptr, true, true}, {"1", false, true},  {"yes", false, true},
+        {"ON", false, true},     {"0", false, false},   {"", false, false}, {"0", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + (c.option ? " --utf8" : ""));
+        if (c.environment)
+            setenv("QUIZGATE_UTF8", c.environment, 1);
+        else
+            unsetenv("QUIZGATE_UTF8");
+        std::vector<const char *> argv = {"quizgate", "/bbs/node1"};
+        if (c.option)
+            argv.push_back("--utf8");
+        line_utf8 = !c.utf8;
+        EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data(), nullptr), COMMAND_RUN);
+        EXPECT_EQ(line_utf8, c.utf8);
+    }
+    unsetenv("QUIZGATE_UTF8");
+    line_utf8 = false;
+}
 
 TEST(Generator, ClassicSequenceAndRange)
 {
