@@ -1,5 +1,6 @@
 #include "config_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,12 +102,20 @@ void load_config()
 {
     cfg_raw_lines raw;
     cfg_read_result result = read_cfg_lines(cfg_file_name, raw);
-    if (result == CFG_OPEN_FAILED) {
-        put_text("\001h\001r\001iError\001n\001r\001h opening QUIZGATE.CFG\r\n");
-        put_text("\001w1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE Directory.");
-        pause_screen();
-    }
+    int error = errno;
     if (result != CFG_READ_OK) {
+        char here[4096];
+        if (!getcwd(here, sizeof here))
+            std::snprintf(here, sizeof here, ".");
+        char path[4200];
+        std::snprintf(path, sizeof path, "%s%s%s", here, here[1] ? "/" : "", cfg_file_name);
+        tell_operator_failure(result == CFG_OPEN_FAILED ? "can't open" : "can't read", path, error);
+        if (result == CFG_OPEN_FAILED) {
+            put_text("\001h\001r\001iError\001n\001r\001h opening QUIZGATE.CFG\r\n");
+            print_text("\001w\001hMake sure the file QUIZGATE.CFG exists in the current directory, %s.",
+                       here);
+            pause_screen();
+        }
         put_text("\001h\001r\001iError\001n\001r\001h converting quizgate.cfg to stream\r\n");
         pause_screen();
         // Without a configuration nothing can be asked or written.

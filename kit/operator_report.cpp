@@ -6,10 +6,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "door.h"
+
+namespace {
+
+// A host that gives the door no log of its own leaves standard error on the
+// caller's line, where the caller already reads the message: no second copy.
+bool error_goes_to_caller()
+{
+    struct stat err, out;
+    return fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 && err.st_dev == out.st_dev &&
+           err.st_ino == out.st_ino;
+}
+
+} // namespace
 
 void tell_operator(const char *format, ...)
 {
+    if (error_goes_to_caller())
+        return;
     char line[1024];
     va_list args;
     va_start(args, format);

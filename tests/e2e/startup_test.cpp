@@ -214,8 +214,9 @@ TEST_F(DoorTest, MissingConfigurationPausesTwiceAndEndsWithCodeOne)
     const std::string opening = "\x1b[0m"                                        // door_init
                                 "\x1b[1m\x1b[31m\x1b[5mError\x1b[0m\x1b[31m\x1b[1m"  // ^Ah^Ar^AiError^An^Ar^Ah
                                 " opening QUIZGATE.CFG\r\r\n"
-                                "\x1b[37m" // ^Aw
-                                "1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE Directory."
+                                "\x1b[37m" // ^Aw^Ah, bright already
+                                "Make sure the file QUIZGATE.CFG exists in the current directory, " +
+                                board.door_dir.substr(0, board.door_dir.size() - 1) + "."
                                 "\x1b[31m[Hit a key] "; // ^A_^Ar^Ah of the pause prompt
     const std::string converting = erase + "\x1b[37m" // the erased prompt, the colour before it
                                    "\x1b[31m\x1b[5mError\x1b[0m\x1b[31m\x1b[1m converting quizgate.cfg to stream\r\r\n"

@@ -62,10 +62,17 @@ std::vector<char *> c_strings(std::vector<std::string> &texts)
 
 // Runs in the child after fork: the terminal becomes its controlling
 // terminal and its standard input, output and error.
-[[noreturn]] void exec_child(int slave, const char *cwd, char *const *argv, char *const *envp)
+[[noreturn]] void exec_child(int slave, const char *cwd, const char *stderr_path, char *const *argv,
+                             char *const *envp)
 {
     if (login_tty(slave) != 0)
         _exit(127);
+    if (stderr_path[0] != '\0') {
+        int err = open(stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0)
+            _exit(127);
+        close(err);
+    }
     if (cwd[0] != '\0' && chdir(cwd) != 0)
         _exit(127);
     execve(argv[0], argv, envp);
@@ -205,7 +212,7 @@ bool start_session(pty_session &s, const session_options &o)
     tcgetattr(slave, &s.initial_settings);
     pid_t pid = fork();
     if (pid == 0)
-        exec_child(slave, o.cwd.c_str(), argv.data(), envp.data());
+        exec_child(slave, o.cwd.c_str(), o.stderr_path.c_str(), argv.data(), envp.data());
     close(slave);
     s.pid = pid;
     return pid > 0;

@@ -23,6 +23,9 @@ struct session_options {
     std::vector<std::string> env;
     int rows = 25;
     int cols = 80;
+    // Where the program's standard error goes; empty: the terminal, as
+    // stdout.
+    std::string stderr_path;
 };
 
 struct pty_session {

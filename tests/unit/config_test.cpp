@@ -182,8 +182,8 @@ TEST_F(ConfigLoad, MissingFileReportsPausesTwiceAndEndsWithOne)
             load_config();
         },
         ::testing::ExitedWithCode(1),
-        "Error.* opening QUIZGATE.CFG\r\r\n.*1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE "
-        "Directory.*Hit a key.*Error.* converting quizgate.cfg to stream\r\r\n.*Hit a key");
+        "Error.* opening QUIZGATE.CFG\r\r\n.*Make sure the file QUIZGATE.CFG exists in the current "
+        "directory, /.*Hit a key.*Error.* converting quizgate.cfg to stream\r\r\n.*Hit a key");
 }
 
 TEST_F(ConfigLoad, UnreadableFileReportsConversionOnly)
@@ -196,7 +196,10 @@ TEST_F(ConfigLoad, UnreadableFileReportsConversionOnly)
             load_config();
             std::_Exit(9);
         },
-        ::testing::ExitedWithCode(1), "^Error converting quizgate.cfg to stream\r\r\n\\[Hit a key\\] ");
+        ::testing::ExitedWithCode(1),
+        // The operator's line on standard error, then the caller's texts.
+        "^unit_tests: can't read /.*/QUIZGATE.CFG: Is a directory\n"
+        "Error converting quizgate.cfg to stream\r\r\n\\[Hit a key\\] ");
 }
 
 TEST_F(ConfigLoad, ReadableFileLoads)
