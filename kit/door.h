@@ -213,6 +213,11 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
 void door_init();
 void break_handler();
 int nopen(const char *path, open_access access);
+// nopen for a file that a stream of other nodes keeps taking (a message
+// file): after the immediate attempts it waits for the lock itself, up to a
+// tick an attempt, rather than pausing a tick and trying again. Same
+// attempts, bounds and messages as nopen.
+int nopen_waiting(const char *path, open_access access);
 void wait_ms(std::uint16_t milliseconds);
 void trim_line(char *text);
 std::uint32_t parse_hex(const char *text);
