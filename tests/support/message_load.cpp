@@ -194,7 +194,9 @@ void tally(const message_load &load, const std::string &shown, const std::vector
     std::vector<int> last(static_cast<std::size_t>(load.senders), -1);
     for (std::size_t at = shown.find('#'); at != std::string::npos; at = shown.find('#', at + 1)) {
         int s = -1, m = -1;
-        if (std::sscanf(shown.c_str() + at, "#%2d.%4d", &s, &m) != 2 || s < 0 || s >= load.senders || m < 0 ||
+        // sscanf on the whole rest of the screen would measure it each time.
+        std::string head = shown.substr(at, 8);
+        if (std::sscanf(head.c_str(), "#%2d.%4d", &s, &m) != 2 || s < 0 || s >= load.senders || m < 0 ||
             m >= load.messages) {
             ++result.stray;
             continue;
