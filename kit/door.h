@@ -95,6 +95,7 @@ struct door_context {
     std::uint8_t hotkey_attr;
     int node_handle;
     std::uint8_t name_width;
+    bool node_missing_reported; // a record beyond the end of NODE.DAB was reported
 
     // Output state.
     std::uint8_t current_attr;

@@ -186,7 +186,7 @@ TEST_F(OtherNodes, FailedLockedReadOfShortFileLeavesNoLock)
     write_file(node_file(), records() + std::string(7, '\0'));
     node_record r{};
     EXPECT_FALSE(read_node(3, r, true));
-    EXPECT_EQ(take_output(), read_error);
+    EXPECT_EQ(take_output(), "\aNODE.DAB holds no record for node 3\r\r\n");
     EXPECT_TRUE(others_can_lock(node_file(), 30, 15));
 }
 
