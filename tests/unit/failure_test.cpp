@@ -10,7 +10,9 @@
 // reaches the caller as "\r\r\n".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <dirent.h>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "platform.h"
 #include "verifier.h"
 
 namespace {
@@ -303,6 +306,19 @@ TEST_F(FailureActions, FilesAreCreatedForOwnerAndGroupOnly)
     }
 }
 
+std::vector<std::string> directory_entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool full_device_usable() { return access("/dev/full", W_OK) == 0; }
 
 TEST_F(FailureActions, FailedLogWriteIsReported)
@@ -340,6 +356,29 @@ TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
         write_account_change();
         setrlimit(RLIMIT_FSIZE, &old_limit);
         door_exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
+}
+
+// Under a file-size limit the write past it fails with EFBIG instead of
+// ending the process: start-up ignores SIGXFSZ. The old MODUSER.DAT stays
+// whole and no temporary file is left behind.
+TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
+{
+    write_file("node/MODUSER.DAT", "the host's last account change\r\n");
+    auto run = []() {
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform_start();
+        struct rlimit old_limit;
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+        write_account_change();
+        setrlimit(RLIMIT_FSIZE, &old_limit); // the test's capture of the output is a file too
+        bool intact = read_file("node/MODUSER.DAT") == "the host's last account change\r\n";
+        bool alone = directory_entries("node") == std::vector<std::string>{"MODUSER.DAT"};
+        door_exit(intact && alone ? 0 : 3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
 }
