@@ -184,10 +184,11 @@ struct node_record {
 // Reads node 1..255; with `lock` the record stays locked for write_node.
 // False (after its message) when no attempt succeeded; no lock is held then.
 bool read_node(int node, node_record &record, bool lock);
-// Writes the record and releases its lock.
-void write_node(int node, const node_record &record);
-// Locked read-modify-write of a record's flags; false when the read failed
-// and nothing was written.
+// Writes the record and releases its lock; false (after its message) when
+// the record could not be written, which leaves its old bytes.
+bool write_node(int node, const node_record &record);
+// Locked read-modify-write of a record's flags; false when the read or the
+// write failed.
 bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear);
 void print_node_status(int node, node_record record);
 // The status lines of the active nodes; returns how many other nodes.

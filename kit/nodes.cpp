@@ -262,7 +262,7 @@ bool read_node(int node, node_record &record, bool lock)
 
 // A write that fails part-way puts the record's old bytes back, so that
 // other nodes never read half of each.
-void write_node(int node, const node_record &record)
+bool write_node(int node, const node_record &record)
 {
     long offset = record_offset(node);
     unsigned char old_bytes[node_record_size];
@@ -276,6 +276,7 @@ void write_node(int node, const node_record &record)
     unlock_range(door.node_handle, offset, node_record_size);
     if (!written)
         print_text("\aError writing NODE.DAB for node %u\r\n", static_cast<unsigned>(node));
+    return written;
 }
 
 bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear)
@@ -284,8 +285,7 @@ bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear)
     if (!read_node(node, record, true))
         return false;
     record.flags = static_cast<std::uint16_t>((record.flags | set) & ~clear);
-    write_node(node, record);
-    return true;
+    return write_node(node, record);
 }
 
 void print_node_status(int node, node_record record)
