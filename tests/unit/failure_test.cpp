@@ -261,6 +261,33 @@ TEST_F(FailureActions, MissingLogDirectoryAfterTheNotice)
     EXPECT_FALSE(path_exists("nologs"));
 }
 
+// The user to notify is part of the notice's file name: anything but four
+// digits gets no notice, and the log still gets its entry.
+TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
+{
+    const std::string refused = "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m USER TO NOTIFY in QUIZGATE.CFG "
+                                "is not four digits: no notice sent" + enter;
+    for (const char *user : {"../x", "..", "", "12", "12a4", " 001", "001 ", "-001"}) {
+        sample_config();
+        door.current_attr = 7; // as each run starts
+        verifier_config.notify_user.assign(user);
+        send_notice();
+        EXPECT_EQ(take_output(), refused + yellow + "Log Updated" + enter) << "user '" << user << "'";
+        EXPECT_EQ(verifier_config.notify_path.c_str(), std::string("msgs/")) << "user '" << user << "'";
+    }
+    EXPECT_FALSE(path_exists("x.MSG"));
+    EXPECT_FALSE(path_exists(".MSG"));
+    EXPECT_FALSE(path_exists("msgs/0001.MSG"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), rep(log_bytes("12345", "54321"), 8));
+
+    sample_config();
+    door.current_attr = 7;
+    verifier_config.notify_user.assign("0042");
+    send_notice();
+    EXPECT_EQ(take_output(), confirmations);
+    EXPECT_EQ(read_file("msgs/0042.MSG"), notice_bytes("12345", "54321"));
+}
+
 struct sysop_case {
     const char *name;
     int level;

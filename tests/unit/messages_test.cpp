@@ -3,6 +3,7 @@
 // hot keys that reach the dialogs from inside a key wait.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -13,6 +14,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "fake_platform.h"
+#include "file_faults.h"
 
 namespace {
 
@@ -188,6 +190,36 @@ TEST_F(UserMessages, FileOfAnySizeIsShownWholeAndEmptied)
         EXPECT_TRUE(path_exists(path));
         EXPECT_EQ(read_file(path), "") << size << " bytes";
         EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0011}})) << size << " bytes";
+    }
+}
+
+// Emptying the file is the read's only write: when it fails nothing is
+// shown and the file stays for a later read; when only the close fails the
+// file is empty, so its messages are shown and the close is reported.
+TEST_F(UserMessages, FailedEmptyingShowsNothingFailedCloseShowsAll)
+{
+    struct emptying_case {
+        file_step step;
+        std::string shown;
+        std::string file_after;
+        std::uint16_t own_flags_after;
+    } cases[] = {
+        {file_step::truncate, "\aError reading 7 bytes from " + path + "\r\r\n", "Hello\r\n", 0x0019},
+        {file_step::close, "\aError closing " + path + "\r\r\nHello\r\r\n", "", 0x0011},
+    };
+    for (const emptying_case &tc : cases) {
+        make({node(3, 7, 0x0019, 5), node(3, 3)});
+        write_file(path, "Hello\r\n");
+        file_fault fault;
+        fault.step = tc.step;
+        fault.error = EIO;
+        arm_file_fault(fault);
+        read_user_msgs(7);
+        disarm_file_faults();
+        EXPECT_TRUE(file_fault_struck()) << file_step_name(tc.step);
+        EXPECT_EQ(take_output(), tc.shown) << file_step_name(tc.step);
+        EXPECT_EQ(read_file(path), tc.file_after) << file_step_name(tc.step);
+        EXPECT_EQ(read_file(node_file()), records_with({{1, tc.own_flags_after}})) << file_step_name(tc.step);
     }
 }
 
