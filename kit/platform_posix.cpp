@@ -217,6 +217,12 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
     timer_t timer;
     if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
         return poll_for_lock(fd, type, deadline);
+    // A mask inherited from whoever started the program must not keep the
+    // timer's signal from ending the wait.
+    sigset_t timer_signal, old_mask;
+    sigemptyset(&timer_signal);
+    sigaddset(&timer_signal, lock_timer_signal());
+    sigprocmask(SIG_UNBLOCK, &timer_signal, &old_mask);
     itimerspec alarm_at = {timespec_of(1000000), timespec_of(ns)};
     timer_settime(timer, 0, &alarm_at, nullptr);
     share_result result;
@@ -236,6 +242,7 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
     }
     int err = errno;
     timer_delete(timer);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     errno = err;
     return result;
 }

@@ -1,5 +1,6 @@
 // Opening shared host files while another node holds them, and the
 // millisecond wait in PC timer ticks that the retries use.
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -222,8 +223,7 @@ TEST_F(Nopen, WaitingOpenOfAFileHeldThroughoutGivesUpAsNopenDoes)
 }
 
 // The real wait, in real time: it ends when the holder lets go, or when its
-// time is up while the holder keeps the file; in a child process too, which
-// inherits no timer of its parent.
+// time is up while the holder keeps the file, whatever signals are blocked.
 TEST_F(Nopen, RealLockWaitEndsWhenTheHolderLetsGoOrTheTimeIsUp)
 {
     lock_holder other;
@@ -246,8 +246,15 @@ TEST_F(Nopen, RealLockWaitEndsWhenTheHolderLetsGoOrTheTimeIsUp)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(probe_lock(path, F_RDLCK), lock_test::PROBE_REFUSED);
 
+    // A child whose signal mask, inherited from whoever started it, blocks
+    // every signal; the alarm ends it should the wait never end.
     EXPECT_EXIT(
         {
+            alarm(10);
+            sigset_t all;
+            sigfillset(&all);
+            sigdelset(&all, SIGALRM);
+            sigprocmask(SIG_BLOCK, &all, nullptr);
             int again = open(path.c_str(), O_RDWR);
             _exit(posix_platform.wait_lock(again, true, 20000000) == SHARE_DENIED ? 0 : 1);
         },
