@@ -309,7 +309,7 @@ share_result open_shared_waiting(const char *path, int flags, bool truncate, int
         errno = err;
         return locked;
     }
-    if (truncate && ftruncate(f, 0) != 0) {
+    if (truncate && file_io.truncate(f, 0) != 0) {
         int err = errno;
         close(f);
         errno = err;
