@@ -218,17 +218,22 @@ bool write_setup_config(const setup_config_record &config, const char *path)
     int fd = mkstemp(temp_path.data());
     if (fd < 0)
         return false;
-    std::FILE *out = fchmod(fd, new_file_mode(path)) == 0 ? fdopen(fd, "wb") : nullptr;
+    // The lines are built in memory and reach the file through file_io.
+    char *bytes = nullptr;
+    std::size_t len = 0;
+    std::FILE *out = fchmod(fd, new_file_mode(path)) == 0 ? open_memstream(&bytes, &len) : nullptr;
     if (!out) {
         close(fd);
         unlink(temp_path.c_str());
         return false;
     }
     bool ok = put_cfg_lines(out, config);
-    ok = ok && std::fflush(out) == 0;
-    ok = ok && fsync(fileno(out)) == 0;
     ok = (std::fclose(out) == 0) && ok;
-    ok = ok && std::rename(temp_path.c_str(), path) == 0;
+    ok = ok && write_all(fd, bytes, len);
+    std::free(bytes);
+    ok = ok && file_io.sync(fd) == 0;
+    ok = (file_io.close(fd) == 0) && ok;
+    ok = ok && file_io.rename(temp_path.c_str(), path) == 0;
     if (!ok) {
         unlink(temp_path.c_str());
         return false;

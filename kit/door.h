@@ -95,6 +95,7 @@ struct door_context {
     std::uint8_t hotkey_attr;
     int node_handle;
     std::uint8_t name_width;
+    bool node_missing_reported; // a record beyond the end of NODE.DAB was reported
 
     // Output state.
     std::uint8_t current_attr;
@@ -183,10 +184,11 @@ struct node_record {
 // Reads node 1..255; with `lock` the record stays locked for write_node.
 // False (after its message) when no attempt succeeded; no lock is held then.
 bool read_node(int node, node_record &record, bool lock);
-// Writes the record and releases its lock.
-void write_node(int node, const node_record &record);
-// Locked read-modify-write of a record's flags; false when the read failed
-// and nothing was written.
+// Writes the record and releases its lock; false (after its message) when
+// the record could not be written, which leaves its old bytes.
+bool write_node(int node, const node_record &record);
+// Locked read-modify-write of a record's flags; false when the read or the
+// write failed.
 bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear);
 void print_node_status(int node, node_record record);
 // The status lines of the active nodes; returns how many other nodes.
@@ -213,6 +215,11 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
 void door_init();
 void break_handler();
 int nopen(const char *path, open_access access);
+// nopen for a file that a stream of other nodes keeps taking (a message
+// file): after the immediate attempts it waits for the lock itself, up to a
+// tick an attempt, rather than pausing a tick and trying again. Same
+// attempts, bounds and messages as nopen.
+int nopen_waiting(const char *path, open_access access);
 void wait_ms(std::uint16_t milliseconds);
 void trim_line(char *text);
 std::uint32_t parse_hex(const char *text);

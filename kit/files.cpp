@@ -2,6 +2,7 @@
 // sharing rules with retries, line trimming, number conversions, and
 // directory look-ups.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,9 +28,11 @@ int open_flags(open_access access)
     return O_RDONLY;
 }
 
-} // namespace
-
-int nopen(const char *path, open_access access)
+// The retry loop of both opens: 51 attempts, the first 11 at once. nopen
+// pauses a tick before each later attempt; the waiting open instead makes
+// each later attempt a wait of up to a tick for the lock itself, so it takes
+// the file the moment its holder lets go.
+int open_with_retries(const char *path, open_access access, bool wait_for_lock)
 {
     int flags = open_flags(access);
     bool truncate = access == ACCESS_RW_CREATE_TRUNCATE;
@@ -37,7 +40,12 @@ int nopen(const char *path, open_access access)
     int fd = -1;
     share_result result;
     for (;;) {
-        result = open_shared(path, flags, truncate, &fd);
+        if (wait_for_lock && retries > retries_without_wait) {
+            out_flush();
+            result = open_shared_waiting(path, flags, truncate, &fd, ns_to_next_tick());
+        } else {
+            result = open_shared(path, flags, truncate, &fd);
+        }
         if (result != SHARE_DENIED)
             break;
         if (retries == max_retries) {
@@ -45,7 +53,7 @@ int nopen(const char *path, open_access access)
             break;
         }
         ++retries;
-        if (retries > retries_without_wait)
+        if (retries > retries_without_wait && !wait_for_lock)
             wait_ms(50);
     }
     if (retries >= 26 && retries <= 50)
@@ -54,6 +62,12 @@ int nopen(const char *path, open_access access)
         put_text("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
     return result == SHARE_OK ? fd : -1;
 }
+
+} // namespace
+
+int nopen(const char *path, open_access access) { return open_with_retries(path, access, false); }
+
+int nopen_waiting(const char *path, open_access access) { return open_with_retries(path, access, true); }
 
 void trim_line(char *text)
 {
@@ -103,6 +117,9 @@ std::int32_t file_size(const char *path)
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
+    // A file of 2 GiB or more is the largest size there is, not a negative one.
+    if (st.st_size > INT32_MAX)
+        return INT32_MAX;
     return static_cast<std::int32_t>(st.st_size);
 }
 

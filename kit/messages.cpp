@@ -1,6 +1,7 @@
 // Messages between callers: user message files (MSGS/0007.MSG) and node
 // message files (MSGS/N003.MSG), the flags in the node records that say
 // something is waiting, and the send-message dialog.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,9 @@
 
 namespace {
 
-// One read takes at most this much; a longer file is left for later.
-constexpr std::size_t message_read_max = 32767;
+// A message file is read in pieces of at most this size, however long it
+// has grown.
+constexpr std::size_t message_chunk_max = 32767;
 constexpr int message_max = 70;
 
 path_text msgs_path(const char *name)
@@ -36,23 +38,11 @@ path_text node_msg_path(int node)
     return msgs_path(name);
 }
 
-bool write_all(int fd, const char *bytes, std::size_t len)
-{
-    while (len > 0) {
-        ssize_t n = write(fd, bytes, len);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool in_use(const node_record &r) { return r.state == 3 || r.state == 4; }
 
 bool caller_is_sysop() { return door.caller_level >= 90; }
 
-enum read_failure { READ_OPEN_FAILED, READ_ALLOC_FAILED, READ_SHORT };
+enum read_failure { READ_OPEN_FAILED, READ_ALLOC_FAILED, READ_SHORT, READ_CLOSE_FAILED };
 using read_reporter = void (*)(read_failure failure, unsigned long bytes, const char *path);
 
 // The user file's failures go through the kit's output.
@@ -62,6 +52,7 @@ void report_user_file(read_failure failure, unsigned long bytes, const char *pat
     case READ_OPEN_FAILED: print_text("\aError opening %s for read/write access\r\n", path); break;
     case READ_ALLOC_FAILED: print_text("\aError allocating %lu bytes of memory for %s\r\n", bytes, path); break;
     case READ_SHORT: print_text("\aError reading %lu bytes from %s\r\n", bytes, path); break;
+    case READ_CLOSE_FAILED: print_text("\aError closing %s\r\n", path); break;
     }
 }
 
@@ -72,14 +63,31 @@ void report_node_file(read_failure failure, unsigned long bytes, const char *pat
     case READ_OPEN_FAILED: console_print("Couldn't open %s for read/write\r\n", path); break;
     case READ_ALLOC_FAILED: console_print("Couldn't allocate %lu bytes for %s\r\n", bytes, path); break;
     case READ_SHORT: console_print("Couldn't read %lu bytes from %s\r\n", bytes, path); break;
+    case READ_CLOSE_FAILED: console_print("Couldn't close %s\r\n", path); break;
     }
 }
 
-// Reads the whole file and empties it inside the same open, so nothing
-// appended in between is lost. Returns the text (to free) or null.
+// Reads the file's first `size` bytes, a piece at a time; false when it
+// holds fewer.
+bool read_in_pieces(int fd, char *text, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        std::size_t want = std::min(size - got, message_chunk_max);
+        std::size_t n = read_at(fd, static_cast<long>(got), text + got, want);
+        if (n == 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+// Reads the whole file and empties it inside the same open, under its
+// exclusive lock, so nothing appended in between is lost. Returns the text
+// (to free) or null; a file that cannot be read whole stays as it was.
 char *take_messages(const char *path, read_reporter report)
 {
-    int fd = nopen(path, ACCESS_READ_WRITE);
+    int fd = nopen_waiting(path, ACCESS_READ_WRITE);
     if (fd < 0) {
         report(READ_OPEN_FAILED, 0, path);
         return nullptr;
@@ -88,34 +96,32 @@ char *take_messages(const char *path, read_reporter report)
     std::size_t size = static_cast<std::size_t>(length < 0 ? 0 : length);
     char *text = static_cast<char *>(std::malloc(size + 1));
     if (!text) {
-        close(fd);
+        file_io.close(fd);
         report(READ_ALLOC_FAILED, size + 1, path);
         return nullptr;
     }
-    std::size_t want = size < message_read_max ? size : message_read_max;
-    if (read_at(fd, 0, text, want) < size) {
-        close(fd);
-        std::free(text);
-        report(READ_SHORT, size, path);
-        return nullptr;
-    }
     // Shown only once emptied, so no message is shown twice.
-    if (ftruncate(fd, 0) != 0) {
-        close(fd);
+    if (!read_in_pieces(fd, text, size) || file_io.truncate(fd, 0) != 0) {
+        file_io.close(fd);
         std::free(text);
         report(READ_SHORT, size, path);
         return nullptr;
     }
-    close(fd);
     text[size] = '\0';
+    // The file is empty now: its messages are shown even when the close
+    // reports an error, or they would be lost.
+    if (file_io.close(fd) != 0)
+        report(READ_CLOSE_FAILED, 0, path);
     return text;
 }
 
-// Appends inside one open under the exclusive lock. Returns false after
-// reporting the failure.
+// Appends inside one open under the exclusive lock. An append that fails
+// part-way is cut back to the file's old length under the same lock, so the
+// next message is not joined onto a fragment. Returns false after reporting
+// the failure.
 bool append_message(const char *path, const char *text, bool kit_output)
 {
-    int fd = nopen(path, ACCESS_WRITE_CREATE_APPEND);
+    int fd = nopen_waiting(path, ACCESS_WRITE_CREATE_APPEND);
     if (fd < 0) {
         if (kit_output)
             print_text("\aError opening/creating %s for creat/append access\r\n", path);
@@ -124,15 +130,18 @@ bool append_message(const char *path, const char *text, bool kit_output)
         return false;
     }
     std::size_t len = std::strlen(text);
-    if (!write_all(fd, text, len)) {
-        close(fd);
+    off_t old_length = lseek(fd, 0, SEEK_END);
+    bool written = old_length >= 0 && write_all(fd, text, len);
+    if (!written && old_length >= 0)
+        file_io.truncate(fd, static_cast<long>(old_length));
+    bool closed = file_io.close(fd) == 0;
+    if (!written || !closed) {
         if (kit_output)
             print_text("\aError writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);
         else
             console_print("Error writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);
         return false;
     }
-    close(fd);
     return true;
 }
 

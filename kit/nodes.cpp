@@ -1,5 +1,7 @@
 // Node records in NODE.DAB (15 bytes a node, little-endian), their status
 // lines and the list of who is on line.
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door.h"
@@ -51,6 +53,40 @@ void encode(const node_record &r, unsigned char *b)
     put16(b + 9, r.detail);
     put16(b + 11, static_cast<std::uint16_t>(r.extra & 0xFFFF));
     put16(b + 13, static_cast<std::uint16_t>(r.extra >> 16));
+}
+
+// A record that NODE.DAB does not hold (wholly) is not there: no attempt
+// can read it, so none is made.
+bool record_missing(int node)
+{
+    struct stat st;
+    return fstat(door.node_handle, &st) == 0 && st.st_size < record_offset(node) + node_record_size;
+}
+
+// The first missing record of the run is reported; a drop file that counts
+// more nodes than NODE.DAB holds would otherwise give a line for each.
+void report_missing_record(int node)
+{
+    if (door.node_missing_reported)
+        return;
+    door.node_missing_reported = true;
+    print_text("\aNODE.DAB holds no record for node %d\r\n", node);
+}
+
+// Writes the whole record, going on after a short count.
+bool write_record_bytes(const unsigned char *bytes, long offset)
+{
+    std::size_t done = 0;
+    while (done < node_record_size) {
+        long n = file_io.pwrite(door.node_handle, bytes + done, node_record_size - done,
+                                offset + static_cast<long>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool read_attempt(int node, node_record &record, bool lock)
@@ -210,6 +246,10 @@ bool listed_as_active(const node_record &r) { return r.state == 3 || (r.state ==
 // Up to 100 attempts; a failure leaves no lock behind.
 bool read_node(int node, node_record &record, bool lock)
 {
+    if (record_missing(node)) {
+        report_missing_record(node);
+        return false;
+    }
     for (int attempt = 0; attempt < node_read_attempts; ++attempt) {
         if (attempt >= node_read_immediate_attempts)
             platform.sleep_ns(node_read_pause_ns);
@@ -220,15 +260,23 @@ bool read_node(int node, node_record &record, bool lock)
     return false;
 }
 
-void write_node(int node, const node_record &record)
+// A write that fails part-way puts the record's old bytes back, so that
+// other nodes never read half of each.
+bool write_node(int node, const node_record &record)
 {
     long offset = record_offset(node);
+    unsigned char old_bytes[node_record_size];
+    bool have_old = read_at(door.node_handle, offset, reinterpret_cast<char *>(old_bytes), sizeof old_bytes) ==
+                    sizeof old_bytes;
     unsigned char bytes[node_record_size];
     encode(record, bytes);
-    ssize_t wrote = pwrite(door.node_handle, bytes, sizeof bytes, offset);
+    bool written = write_record_bytes(bytes, offset);
+    if (!written && have_old)
+        write_record_bytes(old_bytes, offset);
     unlock_range(door.node_handle, offset, node_record_size);
-    if (wrote != static_cast<ssize_t>(sizeof bytes))
+    if (!written)
         print_text("\aError writing NODE.DAB for node %u\r\n", static_cast<unsigned>(node));
+    return written;
 }
 
 bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear)
@@ -237,8 +285,7 @@ bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear)
     if (!read_node(node, record, true))
         return false;
     record.flags = static_cast<std::uint16_t>((record.flags | set) & ~clear);
-    write_node(node, record);
-    return true;
+    return write_node(node, record);
 }
 
 void print_node_status(int node, node_record record)

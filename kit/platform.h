@@ -15,6 +15,9 @@ struct platform_key {
     std::uint8_t scan;
 };
 
+// What an open under the sharing rules, or a lock, came to.
+enum share_result { SHARE_OK, SHARE_DENIED, SHARE_FAILED };
+
 struct platform_ops {
     // Writes bytes to the caller; false when the caller is gone.
     bool (*write_out)(const char *bytes, std::size_t len);
@@ -34,6 +37,10 @@ struct platform_ops {
     void (*sleep_ns)(std::int64_t ns);
     // Ends the process.
     [[noreturn]] void (*exit_process)(int code);
+    // Takes a whole-file lock on an open file (exclusive or shared), waiting
+    // up to `ns` nanoseconds for another holder to let go; 0 tries once.
+    // SHARE_DENIED when the wait ran out.
+    share_result (*wait_lock)(int fd, bool exclusive, std::int64_t ns);
 };
 
 extern platform_ops platform;
@@ -80,11 +87,13 @@ std::uint32_t bios_ticks();
 std::int64_t ns_to_next_tick();
 
 // ---- Files with sharing modes ----
-enum share_result { SHARE_OK, SHARE_DENIED, SHARE_FAILED };
 // Opens with open(2) flags (never O_TRUNC) and takes a whole-file lock:
 // shared for a read-only open, exclusive otherwise. Truncates after the lock
 // when asked. On SHARE_OK *fd holds the descriptor.
 share_result open_shared(const char *path, int flags, bool truncate, int *fd);
+// The same, but a file that another process holds is waited for, up to `ns`
+// nanoseconds (platform.wait_lock), instead of refused at once.
+share_result open_shared_waiting(const char *path, int flags, bool truncate, int *fd, std::int64_t ns);
 // Record locks: an exclusive open-file-description lock on `len` bytes at
 // `offset`, never waited for. SHARE_DENIED when another holder has it.
 share_result lock_range(int fd, long offset, long len);

@@ -153,11 +153,105 @@ void posix_sleep_ns(std::int64_t ns)
 
 [[noreturn]] void posix_exit_process(int code) { std::exit(code); }
 
+int set_lock(int fd, short type, long offset, long len, bool wait)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = len;
+#ifdef F_OFD_SETLK
+    return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+#else
+    return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock);
+#endif
+}
+
+share_result lock_failure() { return (errno == EAGAIN || errno == EACCES) ? SHARE_DENIED : SHARE_FAILED; }
+
+// The lock timer's signal only has to interrupt a waiting fcntl().
+extern "C" void on_lock_timer(int) {}
+
+int lock_timer_signal() { return SIGRTMIN; }
+
+timespec timespec_of(std::int64_t ns)
+{
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+// Without a timer: short pauses between attempts until the time is up.
+share_result poll_for_lock(int fd, short type, std::int64_t deadline)
+{
+    for (;;) {
+        if (set_lock(fd, type, 0, 0, false) == 0)
+            return SHARE_OK;
+        share_result failure = lock_failure();
+        if (failure != SHARE_DENIED || posix_monotonic_ns() >= deadline)
+            return failure;
+        posix_sleep_ns(100000);
+    }
+}
+
+// Blocks in fcntl() until the holder lets go, so that this process is woken
+// the moment the file is free rather than finding it taken again after a
+// fixed pause. A timer interrupts the wait when the time is up; it keeps
+// firing every millisecond afterwards, so a signal that came just before
+// fcntl() started cannot leave it blocked. The timer is made for each wait:
+// timers are not inherited across fork().
+share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
+{
+    short type = exclusive ? F_WRLCK : F_RDLCK;
+    if (set_lock(fd, type, 0, 0, false) == 0)
+        return SHARE_OK;
+    if (lock_failure() != SHARE_DENIED || ns <= 0)
+        return lock_failure();
+    std::int64_t deadline = posix_monotonic_ns() + ns;
+    static bool handler_installed = false;
+    if (!handler_installed) {
+        install(lock_timer_signal(), on_lock_timer, 0); // no SA_RESTART: the signal ends the wait
+        handler_installed = true;
+    }
+    sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = lock_timer_signal();
+    timer_t timer;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        return poll_for_lock(fd, type, deadline);
+    // A mask inherited from whoever started the program must not keep the
+    // timer's signal from ending the wait.
+    sigset_t timer_signal, old_mask;
+    sigemptyset(&timer_signal);
+    sigaddset(&timer_signal, lock_timer_signal());
+    sigprocmask(SIG_UNBLOCK, &timer_signal, &old_mask);
+    itimerspec alarm_at = {timespec_of(1000000), timespec_of(ns)};
+    timer_settime(timer, 0, &alarm_at, nullptr);
+    share_result result;
+    for (;;) {
+        if (set_lock(fd, type, 0, 0, true) == 0) {
+            result = SHARE_OK;
+            break;
+        }
+        if (errno != EINTR) {
+            result = lock_failure();
+            break;
+        }
+        if (posix_monotonic_ns() >= deadline) {
+            result = SHARE_DENIED;
+            break;
+        }
+    }
+    int err = errno;
+    timer_delete(timer);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    errno = err;
+    return result;
+}
+
 } // namespace
 
 const platform_ops posix_platform = {
     posix_write_out, posix_key_waiting, posix_read_key, posix_wait_input, posix_connected,
-    posix_now_seconds, posix_monotonic_ns, posix_sleep_ns, posix_exit_process,
+    posix_now_seconds, posix_monotonic_ns, posix_sleep_ns, posix_exit_process, posix_wait_lock,
 };
 
 platform_ops platform = posix_platform;
@@ -177,6 +271,9 @@ void platform_start()
     install_break_handler();
     install(SIGHUP, on_hangup, 0);
     install(SIGPIPE, SIG_IGN, 0);
+    // A write past the file-size limit then fails with EFBIG and takes the
+    // ordinary failure path, instead of ending the process mid-write.
+    install(SIGXFSZ, SIG_IGN, 0);
     for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         install(sig, on_fatal_signal, SA_RESETHAND);
 }
@@ -185,47 +282,34 @@ std::uint32_t console_break_count() { return static_cast<std::uint32_t>(break_co
 
 void note_console_break() { break_count = break_count + 1; }
 
-namespace {
-
-int set_lock(int fd, short type, long offset, long len)
-{
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = offset;
-    lock.l_len = len;
-#ifdef F_OFD_SETLK
-    return fcntl(fd, F_OFD_SETLK, &lock);
-#else
-    return fcntl(fd, F_SETLK, &lock);
-#endif
-}
-
-} // namespace
-
 share_result lock_range(int fd, long offset, long len)
 {
-    if (set_lock(fd, F_WRLCK, offset, len) == 0)
+    if (set_lock(fd, F_WRLCK, offset, len, false) == 0)
         return SHARE_OK;
-    return (errno == EAGAIN || errno == EACCES) ? SHARE_DENIED : SHARE_FAILED;
+    return lock_failure();
 }
 
-void unlock_range(int fd, long offset, long len) { set_lock(fd, F_UNLCK, offset, len); }
+void unlock_range(int fd, long offset, long len) { set_lock(fd, F_UNLCK, offset, len, false); }
 
 share_result open_shared(const char *path, int flags, bool truncate, int *fd)
+{
+    return open_shared_waiting(path, flags, truncate, fd, 0);
+}
+
+share_result open_shared_waiting(const char *path, int flags, bool truncate, int *fd, std::int64_t ns)
 {
     int f = open(path, flags | O_CLOEXEC, kit_file_mode);
     if (f < 0)
         return SHARE_FAILED;
-    // Length 0: the whole file, however long it grows.
-    short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-    if (set_lock(f, type, 0, 0) != 0) {
+    // The lock covers the whole file, however long it grows.
+    share_result locked = platform.wait_lock(f, (flags & O_ACCMODE) != O_RDONLY, ns);
+    if (locked != SHARE_OK) {
         int err = errno;
         close(f);
         errno = err;
-        return (err == EAGAIN || err == EACCES) ? SHARE_DENIED : SHARE_FAILED;
+        return locked;
     }
-    if (truncate && ftruncate(f, 0) != 0) {
+    if (truncate && file_io.truncate(f, 0) != 0) {
         int err = errno;
         close(f);
         errno = err;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t name_bytes = 25;
 constexpr char name_fill = 0x03;
+// The most that one read takes on this platform: a longer file cannot be
+// read whole in the one read that printfile makes, so it is refused.
+constexpr std::size_t printfile_max = 0x7FFFF000;
 
 bool same_name(const char *a, const char *b)
 {
@@ -107,15 +110,19 @@ void printfile(char *path)
         return;
     }
     off_t length = lseek(fd, 0, SEEK_END);
-    std::uint32_t size = static_cast<std::uint32_t>(length < 0 ? 0 : length) + 1;
-    char *text = static_cast<char *>(std::malloc(size));
-    if (!text) {
+    std::size_t size = static_cast<std::size_t>(length < 0 ? 0 : length);
+    if (size > printfile_max) {
         close(fd);
-        print_text("\a\r\nPRINTFILE: Error allocating %lu bytes of memory for %s.\r\n",
-                   static_cast<unsigned long>(size), path);
+        print_text("\a\r\nPRINTFILE: Error reading %zu bytes from %s.\r\n", size, path);
         return;
     }
-    std::size_t got = read_at(fd, 0, text, size - 1);
+    char *text = static_cast<char *>(std::malloc(size + 1));
+    if (!text) {
+        close(fd);
+        print_text("\a\r\nPRINTFILE: Error allocating %zu bytes of memory for %s.\r\n", size + 1, path);
+        return;
+    }
+    std::size_t got = read_at(fd, 0, text, size);
     text[got] = '\0';
     close(fd);
     put_text(text);

@@ -2,13 +2,21 @@
 // account-change file MODUSER.DAT is written, a notice goes to the chosen
 // user's message file and an entry to QUIZGATE.LOG.
 //
-// Every write and close is checked: a file is only reported as written
-// once all its bytes have reached it.
+// Every write, sync and close is checked: a file is only reported as
+// written once all its bytes have reached it. MODUSER.DAT is written to a
+// temporary file beside it and renamed over it, so the host finds the old
+// file or the whole new one; an append that fails is cut back to the
+// file's old length, so no torn entry stays behind.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config_file.h"
+#include "platform.h"
 #include "verifier.h"
 
 namespace {
@@ -23,15 +31,8 @@ void report_write_error(const char *path)
     print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
 }
 
-// Ends a stream; false when any of its bytes could not be written.
-bool close_stream(std::FILE *stream)
-{
-    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-    // A file that cannot be synced at all (a device) counts as written.
-    if (ok && fsync(fileno(stream)) != 0 && errno != EINVAL && errno != ENOTSUP)
-        ok = false;
-    return std::fclose(stream) == 0 && ok;
-}
+// A file that cannot be synced at all (a device) counts as written.
+bool synced(int fd) { return file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
 void write_moduser_lines(std::FILE *out)
 {
@@ -92,28 +93,140 @@ void log_stream_failed(const char *path)
     print_text("Error opening %s for write\r\n", path);
 }
 
-// Opens `path` with nopen, writes the lines through a stream and closes it.
-// True only when every byte reached the file; failures are reported here.
-bool write_lines_to(const char *path, open_access access, void (*write_lines)(std::FILE *),
-                    void (*stream_failed)(const char *))
+// The lines as the stream writes them, built in memory so that they reach
+// the file through the checked writes of file_io.
+struct built_lines {
+    char *bytes;
+    std::size_t len;
+};
+
+// False when the memory stream could not be made or filled; `out.bytes` is
+// to be freed either way.
+bool build_lines(built_lines &out, void (*write_lines)(std::FILE *))
 {
-    int fd = nopen(path, access);
+    out = built_lines{nullptr, 0};
+    std::FILE *stream = open_memstream(&out.bytes, &out.len);
+    if (!stream)
+        return false;
+    write_lines(stream);
+    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    return std::fclose(stream) == 0 && ok;
+}
+
+// The mode of the new file: that of the file it replaces, or the kit's mode
+// for files it creates.
+mode_t replacement_mode(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return kit_file_mode & ~mask;
+}
+
+// Flushes the rename itself to disk; the new file is complete either way.
+void sync_directory_of(const char *path)
+{
+    path_text dir;
+    dir.assign(path);
+    char *slash = std::strrchr(dir.data(), path_sep);
+    if (slash)
+        slash[1] = '\0';
+    else
+        dir.assign(".");
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Writes the lines to a temporary file in the same directory and renames it
+// over `path`. True only when the new file is complete and in place;
+// failures are reported here, and the old file stays as it was.
+bool replace_file(const char *path, const built_lines &lines)
+{
+    path_text temp;
+    temp.assign(path);
+    temp.append(".XXXXXX");
+    int fd = temp.len() == std::strlen(path) + 7 ? mkostemp(temp.data(), O_CLOEXEC) : -1;
     if (fd < 0) {
         report_open_error(path);
         return false;
     }
-    std::FILE *out = fdopen(fd, access == ACCESS_RW_CREATE_TRUNCATE ? "wb" : "ab");
-    if (!out) {
-        close(fd);
-        stream_failed(path);
-        return false;
-    }
-    write_lines(out);
-    if (!close_stream(out)) {
+    bool ok = fchmod(fd, replacement_mode(path)) == 0;
+    ok = ok && write_all(fd, lines.bytes, lines.len) && file_io.sync(fd) == 0;
+    ok = file_io.close(fd) == 0 && ok;
+    ok = ok && file_io.rename(temp.c_str(), path) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
         report_write_error(path);
         return false;
     }
+    sync_directory_of(path);
     return true;
+}
+
+// Appends the lines inside the open of `path` that `fd` holds, under its
+// exclusive lock, and closes it. An
+// append that fails part-way is cut back to the old length under the same
+// lock. True only when every byte reached the file; failures are reported
+// here.
+bool append_to_file(int fd, const char *path, const built_lines &lines)
+{
+    off_t old_length = lseek(fd, 0, SEEK_END);
+    bool ok = old_length >= 0 && write_all(fd, lines.bytes, lines.len) && synced(fd);
+    if (!ok && old_length >= 0)
+        file_io.truncate(fd, static_cast<long>(old_length));
+    ok = file_io.close(fd) == 0 && ok;
+    if (!ok)
+        report_write_error(path);
+    return ok;
+}
+
+// Builds the lines and appends them to `path` (a message file is opened
+// with the wait for its lock). True only when every byte reached the file.
+bool append_lines_to(const char *path, bool message_file, void (*write_lines)(std::FILE *),
+                     void (*stream_failed)(const char *))
+{
+    int fd = message_file ? nopen_waiting(path, ACCESS_RW_CREATE_APPEND) : nopen(path, ACCESS_RW_CREATE_APPEND);
+    if (fd < 0) {
+        report_open_error(path);
+        return false;
+    }
+    built_lines lines;
+    bool written = false;
+    if (build_lines(lines, write_lines)) {
+        written = append_to_file(fd, path, lines);
+    } else {
+        file_io.close(fd);
+        stream_failed(path);
+    }
+    std::free(lines.bytes);
+    return written;
+}
+
+bool replace_with_lines(const char *path, void (*write_lines)(std::FILE *), void (*stream_failed)(const char *))
+{
+    built_lines lines;
+    bool written = false;
+    if (build_lines(lines, write_lines))
+        written = replace_file(path, lines);
+    else
+        stream_failed(path);
+    std::free(lines.bytes);
+    return written;
+}
+
+// The notice goes to the user's message file only for a user number of
+// exactly four digits: the value is part of a file name.
+bool notify_user_valid(const char *user)
+{
+    for (int i = 0; i < 4; ++i)
+        if (user[i] < '0' || user[i] > '9')
+            return false;
+    return user[4] == '\0';
 }
 
 } // namespace
@@ -132,19 +245,26 @@ void write_account_change()
         return;
     }
     path_text path = join_path(door.node_path.c_str(), "MODUSER.DAT");
-    write_lines_to(path.c_str(), ACCESS_RW_CREATE_TRUNCATE, write_moduser_lines, moduser_stream_failed);
+    replace_with_lines(path.c_str(), write_moduser_lines, moduser_stream_failed);
 }
 
-// The confirmations come once each file's lines are safely written.
+// The confirmations come once each file's lines are safely written. A user
+// to notify that is no four-digit number gets no notice, but the log still
+// gets its entry.
 void send_notice()
 {
     verifier_config_record &c = verifier_config;
-    c.notify_path.append(c.notify_user.c_str());
-    c.notify_path.append(".MSG");
-    if (!write_lines_to(c.notify_path.c_str(), ACCESS_RW_CREATE_APPEND, write_notice_lines, notice_stream_failed))
-        return;
-    put_text("\001yMessage Sent to Sysop\r\n");
-    if (!write_lines_to(c.log_file.c_str(), ACCESS_RW_CREATE_APPEND, write_log_lines, log_stream_failed))
+    if (!notify_user_valid(c.notify_user.c_str())) {
+        put_text("\001h\001r\001iError\001n\001r\001h USER TO NOTIFY in QUIZGATE.CFG is not four digits: no notice "
+                 "sent\r\n");
+    } else {
+        c.notify_path.append(c.notify_user.c_str());
+        c.notify_path.append(".MSG");
+        if (!append_lines_to(c.notify_path.c_str(), true, write_notice_lines, notice_stream_failed))
+            return;
+        put_text("\001yMessage Sent to Sysop\r\n");
+    }
+    if (!append_lines_to(c.log_file.c_str(), false, write_log_lines, log_stream_failed))
         return;
     put_text("\001yLog Updated\r\n");
     if (door.caller_level >= 90)

@@ -78,9 +78,22 @@ void fake_sleep_ns(std::int64_t ns)
     std::_Exit(code);
 }
 
+// A wait for a lock that another process holds takes no real time: one
+// attempt, the time asked for passes on the fake clock (where on_sleep may
+// let the holder go), and one more attempt.
+share_result fake_wait_lock(int fd, bool exclusive, std::int64_t ns)
+{
+    share_result result = posix_platform.wait_lock(fd, exclusive, 0);
+    if (result != SHARE_DENIED || ns <= 0)
+        return result;
+    ++fake.lock_waits;
+    fake_sleep_ns(ns);
+    return posix_platform.wait_lock(fd, exclusive, 0);
+}
+
 const platform_ops fake_ops = {
     fake_write_out, fake_key_waiting, fake_read_key, fake_wait_input, fake_connected,
-    fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process,
+    fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process, fake_wait_lock,
 };
 
 } // namespace

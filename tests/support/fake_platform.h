@@ -23,6 +23,7 @@ struct fake_line_state {
     bool write_ok = true;
     int writes = 0;              // write_out calls
     std::int64_t slept_ns = 0;   // total of sleep_ns requests
+    int lock_waits = 0;          // waits for a lock that another process held
     // Runs after each sleep has advanced the clock: lets a test act at a
     // chosen moment of a wait (release a lock, press Ctrl-Break).
     std::function<void()> on_sleep;

@@ -11,20 +11,25 @@ bool is_armed = false;
 bool struck = false;
 int calls[6] = {};
 
-// True when this call of `step` is the one to fail.
+// True when this call of `step` is one to fail.
 bool strikes(file_step step)
 {
     int index = static_cast<int>(step);
-    if (!is_armed || armed.step != step || ++calls[index] != armed.nth)
+    if (!is_armed || armed.step != step)
+        return false;
+    int call = ++calls[index];
+    if (call < armed.nth || (armed.count > 0 && call >= armed.nth + armed.count))
         return false;
     struck = true;
     errno = armed.error;
     return true;
 }
 
-long short_or_fail(const void *, std::size_t len)
+// The first failing call of a write may take part of its bytes.
+long short_or_fail(file_step step, std::size_t len)
 {
-    if (armed.short_count >= 0 && static_cast<std::size_t>(armed.short_count) < len)
+    bool first = calls[static_cast<int>(step)] == armed.nth;
+    if (first && armed.short_count >= 0 && static_cast<std::size_t>(armed.short_count) < len)
         return armed.short_count;
     return -1;
 }
@@ -33,7 +38,7 @@ long faulty_write(int fd, const void *bytes, std::size_t len)
 {
     if (!strikes(file_step::write))
         return posix_file_io.write(fd, bytes, len);
-    long n = short_or_fail(bytes, len);
+    long n = short_or_fail(file_step::write, len);
     return n >= 0 ? posix_file_io.write(fd, bytes, static_cast<std::size_t>(n)) : -1;
 }
 
@@ -41,7 +46,7 @@ long faulty_pwrite(int fd, const void *bytes, std::size_t len, long offset)
 {
     if (!strikes(file_step::pwrite))
         return posix_file_io.pwrite(fd, bytes, len, offset);
-    long n = short_or_fail(bytes, len);
+    long n = short_or_fail(file_step::pwrite, len);
     return n >= 0 ? posix_file_io.pwrite(fd, bytes, static_cast<std::size_t>(n), offset) : -1;
 }
 

@@ -1,5 +1,6 @@
 // Fault injection for the file_io seam: the n-th call of one file step
-// fails with a chosen errno, or (for a write) takes only part of its bytes.
+// fails with a chosen errno, or (for a write) takes only part of its bytes;
+// the calls after it may go on failing.
 #pragma once
 
 #include <string>
@@ -11,6 +12,10 @@ struct file_fault {
     int nth = 1;          // 1 for the first call of the step after arming
     int error = 0;        // errno of the failure; 0 with short_count for a short write
     long short_count = -1; // for write and pwrite: take this many bytes and report them
+    // Consecutive calls of the step that fail from the n-th on (0: every
+    // one, as on a full disk); only the first takes the short count, the
+    // others fail with `error`.
+    int count = 1;
 };
 
 // Arms one fault; the calls of every step are counted from here.

@@ -10,7 +10,9 @@
 // reaches the caller as "\r\r\n".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <dirent.h>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "platform.h"
 #include "verifier.h"
 
 namespace {
@@ -258,6 +261,33 @@ TEST_F(FailureActions, MissingLogDirectoryAfterTheNotice)
     EXPECT_FALSE(path_exists("nologs"));
 }
 
+// The user to notify is part of the notice's file name: anything but four
+// digits gets no notice, and the log still gets its entry.
+TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
+{
+    const std::string refused = "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m USER TO NOTIFY in QUIZGATE.CFG "
+                                "is not four digits: no notice sent" + enter;
+    for (const char *user : {"../x", "..", "", "12", "12a4", " 001", "001 ", "-001"}) {
+        sample_config();
+        door.current_attr = 7; // as each run starts
+        verifier_config.notify_user.assign(user);
+        send_notice();
+        EXPECT_EQ(take_output(), refused + yellow + "Log Updated" + enter) << "user '" << user << "'";
+        EXPECT_EQ(verifier_config.notify_path.c_str(), std::string("msgs/")) << "user '" << user << "'";
+    }
+    EXPECT_FALSE(path_exists("x.MSG"));
+    EXPECT_FALSE(path_exists(".MSG"));
+    EXPECT_FALSE(path_exists("msgs/0001.MSG"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), rep(log_bytes("12345", "54321"), 8));
+
+    sample_config();
+    door.current_attr = 7;
+    verifier_config.notify_user.assign("0042");
+    send_notice();
+    EXPECT_EQ(take_output(), confirmations);
+    EXPECT_EQ(read_file("msgs/0042.MSG"), notice_bytes("12345", "54321"));
+}
+
 struct sysop_case {
     const char *name;
     int level;
@@ -303,6 +333,19 @@ TEST_F(FailureActions, FilesAreCreatedForOwnerAndGroupOnly)
     }
 }
 
+std::vector<std::string> directory_entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool full_device_usable() { return access("/dev/full", W_OK) == 0; }
 
 TEST_F(FailureActions, FailedLogWriteIsReported)
@@ -340,6 +383,29 @@ TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
         write_account_change();
         setrlimit(RLIMIT_FSIZE, &old_limit);
         door_exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
+}
+
+// Under a file-size limit the write past it fails with EFBIG instead of
+// ending the process: start-up ignores SIGXFSZ. The old MODUSER.DAT stays
+// whole and no temporary file is left behind.
+TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
+{
+    write_file("node/MODUSER.DAT", "the host's last account change\r\n");
+    auto run = []() {
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform_start();
+        struct rlimit old_limit;
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+        write_account_change();
+        setrlimit(RLIMIT_FSIZE, &old_limit); // the test's capture of the output is a file too
+        bool intact = read_file("node/MODUSER.DAT") == "the host's last account change\r\n";
+        bool alone = directory_entries("node") == std::vector<std::string>{"MODUSER.DAT"};
+        door_exit(intact && alone ? 0 : 3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
 }

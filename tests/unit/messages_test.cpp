@@ -3,6 +3,7 @@
 // hot keys that reach the dialogs from inside a key wait.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -13,6 +14,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "fake_platform.h"
+#include "file_faults.h"
 
 namespace {
 
@@ -159,24 +161,66 @@ TEST_F(UserMessages, LineFeedFirstAtMainMenuAndTransferMenu)
     }
 }
 
-TEST_F(UserMessages, FileLongerThanOneReadIsLeftUnchanged)
+// Text whose every piece differs, so that pieces read out of place show.
+std::string numbered_text(std::size_t size)
 {
-    for (std::size_t size : {std::size_t{32768}, std::size_t{40000}}) {
-        std::string text(size, 'm');
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "line " + std::to_string(line) + "\r\n";
+    text.resize(size);
+    return text;
+}
+
+std::string as_shown(const std::string &text)
+{
+    std::string out;
+    for (char ch : text)
+        out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+}
+
+TEST_F(UserMessages, FileOfAnySizeIsShownWholeAndEmptied)
+{
+    for (std::size_t size : {std::size_t{32767}, std::size_t{32768}, std::size_t{40000}, std::size_t{1} << 20}) {
+        make({node(3, 7, 0x0019, 5), node(3, 3)});
+        std::string text = numbered_text(size);
         write_file(path, text);
         read_user_msgs(7);
-        EXPECT_EQ(take_output(), "\aError reading " + std::to_string(size) + " bytes from " + path + "\r\r\n");
-        EXPECT_EQ(read_file(path), text);
-        EXPECT_EQ(read_file(node_file()), records_with()) << "the flag stays for a later read";
+        EXPECT_EQ(take_output(), as_shown(text)) << size << " bytes";
+        EXPECT_TRUE(path_exists(path));
+        EXPECT_EQ(read_file(path), "") << size << " bytes";
+        EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0011}})) << size << " bytes";
     }
-    // The largest file one read takes is shown whole.
-    std::string largest(32767, 'm');
-    write_file(path, largest);
-    read_user_msgs(7);
-    std::string shown = take_output();
-    EXPECT_EQ(shown.size(), largest.size());
-    EXPECT_EQ(shown, largest);
-    EXPECT_EQ(read_file(path), "");
+}
+
+// Emptying the file is the read's only write: when it fails nothing is
+// shown and the file stays for a later read; when only the close fails the
+// file is empty, so its messages are shown and the close is reported.
+TEST_F(UserMessages, FailedEmptyingShowsNothingFailedCloseShowsAll)
+{
+    struct emptying_case {
+        file_step step;
+        std::string shown;
+        std::string file_after;
+        std::uint16_t own_flags_after;
+    } cases[] = {
+        {file_step::truncate, "\aError reading 7 bytes from " + path + "\r\r\n", "Hello\r\n", 0x0019},
+        {file_step::close, "\aError closing " + path + "\r\r\nHello\r\r\n", "", 0x0011},
+    };
+    for (const emptying_case &tc : cases) {
+        make({node(3, 7, 0x0019, 5), node(3, 3)});
+        write_file(path, "Hello\r\n");
+        file_fault fault;
+        fault.step = tc.step;
+        fault.error = EIO;
+        arm_file_fault(fault);
+        read_user_msgs(7);
+        disarm_file_faults();
+        EXPECT_TRUE(file_fault_struck()) << file_step_name(tc.step);
+        EXPECT_EQ(take_output(), tc.shown) << file_step_name(tc.step);
+        EXPECT_EQ(read_file(path), tc.file_after) << file_step_name(tc.step);
+        EXPECT_EQ(read_file(node_file()), records_with({{1, tc.own_flags_after}})) << file_step_name(tc.step);
+    }
 }
 
 TEST_F(UserMessages, AppendNamesTheFileByUserNumber)
@@ -282,14 +326,16 @@ TEST_F(NodeMessages, ShownWithoutLineFeedThenEmptied)
     EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0001}}));
 }
 
-TEST_F(NodeMessages, FileOf40000BytesIsLeftUnchanged)
+TEST_F(NodeMessages, FileOfAnySizeIsShownWholeAndEmptied)
 {
-    std::string text(40000, 'n');
-    write_file(path, text);
-    read_node_msgs();
-    EXPECT_EQ(take_output(), "Couldn't read 40000 bytes from " + path + "\r\r\n");
-    EXPECT_EQ(read_file(path), text);
-    EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0001}}));
+    for (std::size_t size : {std::size_t{40000}, std::size_t{3} << 20}) {
+        std::string text = numbered_text(size);
+        write_file(path, text);
+        read_node_msgs();
+        EXPECT_EQ(take_output(), as_shown(text)) << size << " bytes";
+        EXPECT_EQ(read_file(path), "") << size << " bytes";
+        EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0001}}));
+    }
 }
 
 // ---- The message check ----

@@ -1,7 +1,8 @@
 // Other nodes as real processes on real files: a record lock or a message
 // file held by another node, sixteen nodes changing one node record at once,
-// and sixteen senders appending to one node message file while its node
-// reads and empties it.
+// sixteen senders appending to one node message file while its node reads
+// and empties it, and sixty-four unpaced senders on a user's or a node's
+// message file.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
+#include "message_load.h"
 #include "platform.h"
 
 namespace {
@@ -109,6 +111,7 @@ protected:
         platform.now_seconds = posix_platform.now_seconds;
         platform.monotonic_ns = posix_platform.monotonic_ns;
         platform.sleep_ns = posix_platform.sleep_ns;
+        platform.wait_lock = posix_platform.wait_lock;
     }
 
     std::string node_file() const { return board.ctrl_dir + "NODE.DAB"; }
@@ -183,7 +186,7 @@ TEST_F(OtherNodes, FailedLockedReadOfShortFileLeavesNoLock)
     write_file(node_file(), records() + std::string(7, '\0'));
     node_record r{};
     EXPECT_FALSE(read_node(3, r, true));
-    EXPECT_EQ(take_output(), read_error);
+    EXPECT_EQ(take_output(), "\aNODE.DAB holds no record for node 3\r\r\n");
     EXPECT_TRUE(others_can_lock(node_file(), 30, 15));
 }
 
@@ -488,3 +491,37 @@ TEST_F(OtherNodes, SixteenSendersAndAReaderLoseNoMessage)
 }
 
 } // namespace
+
+// ---- Sixty-four senders and one reader, unpaced ----
+
+class SixtyFourSenders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SixtyFourSenders, EveryMessageShownOnceInEachSendersOrder)
+{
+    message_load load;
+    load.senders = 64;
+    load.messages = 200;
+    load.node_file = GetParam();
+    load.alarm_seconds = child_alarm_seconds;
+    std::string root = temp_dir("message-load");
+    install_fake_platform(); // nothing of an earlier test's output reaches the children
+    message_load_result r = run_message_load(load, root);
+    remove_tree(root);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.send_failures, 0);
+    EXPECT_EQ(r.sent, 64 * 200);
+    EXPECT_EQ(r.shown, 64 * 200);
+    EXPECT_EQ(r.lost, 0);
+    EXPECT_EQ(r.doubled, 0);
+    EXPECT_EQ(r.out_of_order, 0);
+    EXPECT_EQ(r.stray, 0);
+    EXPECT_EQ(r.failed_reads, 0);
+    EXPECT_EQ(r.left_in_file, 0);
+    std::printf("[ contention ] %s file: %ld reads, longest read %.1f ms, longest send %.1f ms, %.2f s\n",
+                load.node_file ? "node" : "user", r.reads, r.longest_read_ms, r.longest_send_ms, r.wall_seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SixtyFourSenders, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "NodeMessageFile" : "UserMessageFile");
+                         });

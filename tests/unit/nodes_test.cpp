@@ -405,23 +405,36 @@ long read_calls()
     return calls;
 }
 
-TEST_F(NodeRecords, FileTooShortFailsAfterOneHundredAttempts)
+std::string missing_record(int node) { return "\aNODE.DAB holds no record for node " + std::to_string(node) + "\r\r\n"; }
+
+// A record that the file does not hold whole is not there: no attempt is
+// made, and only the first such record of the run is reported.
+TEST_F(NodeRecords, RecordBeyondTheEndIsNotThereAtOnceAndReportedOnce)
 {
     write_file(node_file(), record_1 + record_2.substr(0, 7));
-    for (bool lock : {false, true}) {
-        node_record r{};
-        long before = read_calls();
-        EXPECT_FALSE(read_node(2, r, lock)) << "lock " << lock;
-        long after = read_calls();
-        EXPECT_EQ(take_output(), read_error) << "lock " << lock;
-        if (before >= 0 && after >= 0) {
-            EXPECT_EQ(after - before, 100 + 1) << "read attempts (and the first look at the count), lock " << lock;
+    std::string reported;
+    for (int node : {2, 3, 200}) {
+        for (bool lock : {false, true}) {
+            node_record r{};
+            long before = read_calls();
+            EXPECT_FALSE(read_node(node, r, lock)) << "node " << node << " lock " << lock;
+            long after = read_calls();
+            reported += take_output();
+            if (before >= 0 && after >= 0) {
+                EXPECT_EQ(after - before, 1) << "only the look at the count, node " << node << " lock " << lock;
+            }
         }
     }
-    // A record past the end of the file reads nothing at all.
+    EXPECT_EQ(reported, missing_record(2));
+    EXPECT_EQ(fake.slept_ns, 0) << "no pause between attempts";
+    EXPECT_FALSE(change_node_flags(3, 0x0800, 0));
+    EXPECT_EQ(take_output(), "");
+
+    // The records the file holds are read as before.
     node_record r{};
-    EXPECT_FALSE(read_node(3, r, false));
-    EXPECT_EQ(take_output(), read_error);
+    EXPECT_TRUE(read_node(1, r, true));
+    write_node(1, r);
+    EXPECT_EQ(take_output(), "");
 }
 
 TEST_F(NodeRecords, FailedLockedReadWritesNothing)
@@ -429,7 +442,7 @@ TEST_F(NodeRecords, FailedLockedReadWritesNothing)
     const std::string short_file = record_1 + record_2.substr(0, 7);
     write_file(node_file(), short_file);
     EXPECT_FALSE(change_node_flags(2, 0x0800, 0));
-    EXPECT_EQ(take_output(), read_error);
+    EXPECT_EQ(take_output(), missing_record(2));
     EXPECT_EQ(read_file(node_file()), short_file);
 }
 

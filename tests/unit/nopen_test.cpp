@@ -1,10 +1,12 @@
 // Opening shared host files while another node holds them, and the
 // millisecond wait in PC timer ticks that the retries use.
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "board_fixture.h"
@@ -166,6 +168,99 @@ INSTANTIATE_TEST_SUITE_P(
         release_case{"Attempt27ReportsCount26", 16, 26},
         release_case{"Attempt51ReportsCount50", 40, 50}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The waiting open keeps nopen's attempts, counts and messages, but each
+// attempt after the eleventh waits for the lock itself, up to a tick.
+class NopenWaitingRelease : public Nopen, public ::testing::WithParamInterface<release_case> {};
+
+TEST_P(NopenWaitingRelease, TakesTheFileWithinTheWaitInWhichItIsLetGo)
+{
+    const release_case &c = GetParam();
+    lock_holder other;
+    ASSERT_TRUE(other.hold(path, F_WRLCK));
+    bool released = false;
+    fake.on_sleep = [&] {
+        if (!released && fake_ticks() >= c.release_at_tick) {
+            ASSERT_TRUE(other.release());
+            released = true;
+        }
+    };
+
+    fd = nopen_waiting(path.c_str(), ACCESS_READ_WRITE);
+
+    ASSERT_TRUE(released);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(fake.lock_waits, c.release_at_tick) << "every pause is a wait for the lock";
+    EXPECT_EQ(fake_ticks(), c.release_at_tick);
+    EXPECT_EQ(take_output(), c.count ? collision_line(path, c.count) : std::string());
+    EXPECT_EQ(probe_lock(path, F_RDLCK), lock_test::PROBE_REFUSED) << "now this node holds the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NopenWaitingRelease,
+    ::testing::Values(release_case{"Attempt26IsNoCollisionYet", 15, 0},
+                      release_case{"Attempt27ReportsCount26", 16, 26},
+                      release_case{"Attempt51ReportsCount50", 40, 50}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Nopen, WaitingOpenOfAFileHeldThroughoutGivesUpAsNopenDoes)
+{
+    lock_holder other;
+    ASSERT_TRUE(other.hold(path, F_RDLCK));
+    int before = open_descriptors();
+    EXPECT_EQ(nopen_waiting(path.c_str(), ACCESS_WRITE_CREATE_APPEND), -1);
+    EXPECT_EQ(fake.lock_waits, 40);
+    EXPECT_EQ(fake_ticks(), 40);
+    EXPECT_EQ(take_output(), denied_line);
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(read_file(path), "the other node's data\r\n");
+
+    // A shared lock does not keep another reader waiting.
+    fake.lock_waits = 0;
+    fd = nopen_waiting(path.c_str(), ACCESS_READ);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(fake.lock_waits, 0);
+}
+
+// The real wait, in real time: it ends when the holder lets go, or when its
+// time is up while the holder keeps the file, whatever signals are blocked.
+TEST_F(Nopen, RealLockWaitEndsWhenTheHolderLetsGoOrTheTimeIsUp)
+{
+    lock_holder other;
+    ASSERT_TRUE(other.hold(path, F_WRLCK));
+    int file = open(path.c_str(), O_RDWR);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(posix_platform.wait_lock(file, true, 0), SHARE_DENIED);
+    EXPECT_EQ(posix_platform.wait_lock(file, true, 20000000), SHARE_DENIED);
+    EXPECT_EQ(posix_platform.wait_lock(file, false, 20000000), SHARE_DENIED);
+
+    pid_t releaser = fork();
+    ASSERT_GE(releaser, 0);
+    if (releaser == 0) {
+        usleep(50000);
+        _exit(other.release() ? 0 : 1);
+    }
+    EXPECT_EQ(posix_platform.wait_lock(file, true, 30000000000), SHARE_OK);
+    int status = 0;
+    ASSERT_EQ(waitpid(releaser, &status, 0), releaser);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(probe_lock(path, F_RDLCK), lock_test::PROBE_REFUSED);
+
+    // A child whose signal mask, inherited from whoever started it, blocks
+    // every signal; the alarm ends it should the wait never end.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            sigset_t all;
+            sigfillset(&all);
+            sigdelset(&all, SIGALRM);
+            sigprocmask(SIG_BLOCK, &all, nullptr);
+            int again = open(path.c_str(), O_RDWR);
+            _exit(posix_platform.wait_lock(again, true, 20000000) == SHARE_DENIED ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    close(file);
+}
 
 TEST_F(Nopen, HeldFileIsNotTruncatedByATruncatingOpen)
 {

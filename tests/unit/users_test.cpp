@@ -4,6 +4,7 @@
 // The fake writer turns every LF into CR LF, so "\r\n" written by the kit
 // reaches the caller as "\r\r\n".
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <climits>
 #include <cstring>
@@ -236,6 +237,22 @@ TEST_F(PrintFile, AbortStopsTheDisplayAndIsClearedAfterwards)
     EXPECT_EQ(door.output_aborted, 0);
     printfile(path);
     EXPECT_EQ(take_output(), "\r\nnot shown\r\r\n");
+}
+
+// Sparse files, so nothing of their size is written or read: a file longer
+// than one read takes is refused before anything is allocated.
+TEST_F(PrintFile, FileTooLargeToShowIsRefusedWithTheReadError)
+{
+    for (off_t size : {off_t{0x80000000}, off_t{0xFFFFFFFF}, off_t{0x100000000}, off_t{0x100000010}}) {
+        int fd = open("HUGE.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+        char path[] = "huge.txt";
+        printfile(path);
+        EXPECT_EQ(take_output(), "\r\n\a\r\r\nPRINTFILE: Error reading " + std::to_string(size) +
+                                     " bytes from HUGE.TXT.\r\r\n");
+    }
 }
 
 struct thousands_case {
