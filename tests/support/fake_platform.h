@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -23,6 +24,8 @@ struct fake_line_state {
     bool write_ok = true;
     int writes = 0;              // write_out calls
     std::int64_t slept_ns = 0;   // total of sleep_ns requests
+    int waits = 0;               // wait_input calls
+    std::vector<unsigned> wait_ms_asked; // what each wait_input call asked for
     // Runs after each sleep has advanced the clock: lets a test act at a
     // chosen moment of a wait (release a lock, press Ctrl-Break).
     std::function<void()> on_sleep;
