@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "door.h"
+#include "platform.h"
 
 fixed_text<25> looked_up_name;
 
@@ -31,7 +33,67 @@ bool same_name(const char *a, const char *b)
     return *a == *b;
 }
 
+// The name of user `number` read from an open name file into `name`:
+// "UNKNOWN USER" past the end of the file, "DELETED USER" for an empty one.
+void read_name_record(int fd, std::uint16_t number, fixed_text<25> &name)
+{
+    std::uint32_t offset = static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
+    char bytes[name_bytes + 1] = {};
+    std::size_t got = read_at(fd, offset, bytes, name_bytes);
+    if (got == 0) {
+        name.assign("UNKNOWN USER");
+        return;
+    }
+    bytes[got] = '\0';
+    char *fill = std::strchr(bytes, name_fill);
+    if (fill)
+        *fill = '\0';
+    name.assign(bytes[0] == '\0' ? "DELETED USER" : bytes);
+}
+
+// Names read ahead by a batch; a list has at most one per node.
+struct batched_name {
+    std::uint16_t number;
+    fixed_text<25> name;
+};
+batched_name batch[255];
+int batch_size = 0;
+int batch_depth = 0;
+
+const batched_name *batched(std::uint16_t number)
+{
+    for (int i = 0; i < batch_size; ++i)
+        if (batch[i].number == number)
+            return &batch[i];
+    return nullptr;
+}
+
 } // namespace
+
+void begin_username_batch(const std::uint16_t *numbers, int count)
+{
+    if (batch_depth++ > 0)
+        return; // a list inside a list: the outer batch serves both
+    batch_size = 0;
+    path_text path = name_file_path();
+    int fd;
+    if (open_shared(path.c_str(), O_RDONLY, false, &fd) != SHARE_OK)
+        return;
+    for (int i = 0; i < count && batch_size < 255; ++i) {
+        if (numbers[i] == 0 || batched(numbers[i]))
+            continue;
+        batch[batch_size].number = numbers[i];
+        read_name_record(fd, numbers[i], batch[batch_size].name);
+        ++batch_size;
+    }
+    close(fd);
+}
+
+void end_username_batch()
+{
+    if (batch_depth > 0 && --batch_depth == 0)
+        batch_size = 0;
+}
 
 const char *username(std::uint16_t number)
 {
@@ -40,31 +102,18 @@ const char *username(std::uint16_t number)
         put_text("\ausername: called with zero usernumber\r\n");
         return looked_up_name.c_str();
     }
+    if (const batched_name *known = batched(number)) {
+        looked_up_name = known->name;
+        return looked_up_name.c_str();
+    }
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
         print_text("\ausername: couldn't open %s\r\n", path.c_str());
         return looked_up_name.c_str();
     }
-    std::uint32_t offset = static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
-    off_t length = lseek(fd, 0, SEEK_END);
-    if (length < 0 || offset > static_cast<std::uint32_t>(length)) {
-        close(fd);
-        return looked_up_name.c_str();
-    }
-    char name[name_bytes + 1] = {};
-    std::size_t got = read_at(fd, offset, name, name_bytes);
+    read_name_record(fd, number, looked_up_name);
     close(fd);
-    if (got == 0)
-        return looked_up_name.c_str();
-    name[got] = '\0';
-    char *fill = std::strchr(name, name_fill);
-    if (fill)
-        *fill = '\0';
-    if (name[0] == '\0')
-        looked_up_name.assign("DELETED USER");
-    else
-        looked_up_name.assign(name);
     return looked_up_name.c_str();
 }
 
