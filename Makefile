@@ -40,9 +40,10 @@ demo-setup: build
 	@echo "  cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
 	@echo "(make demo makes the sample board anew, with the sample configuration.)"
 
-# What a waiting door costs: CPU while idle, key latency, writes a key.
+# What a door costs, side by side with baselines in one run (about two
+# minutes, one of them a door left idle). It reports and never fails.
 bench: build
-	$(BUILD)/kit-bench 10
+	-$(BUILD)/kit-bench
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
