@@ -235,10 +235,13 @@ board_layout make_bench_board(const std::string &root, int nodes)
     options.config[0] = "1";    // run chance 1: the draw always passes
     options.config[19] = "YNN"; // the telephone question only
     options.drop.node_count = nodes;
+    // A caller of their own on every node, so each line needs a name read.
+    for (int i = static_cast<int>(options.user_names.size()); i < nodes; ++i)
+        options.user_names.push_back("CALLER " + std::to_string(i + 1));
     options.nodes.assign(static_cast<std::size_t>(nodes), node_values{});
     for (int i = 0; i < nodes; ++i) {
         options.nodes[static_cast<std::size_t>(i)].state = 3; // in use, at the main menu
-        options.nodes[static_cast<std::size_t>(i)].user = static_cast<std::uint16_t>(1 + i % 7);
+        options.nodes[static_cast<std::size_t>(i)].user = static_cast<std::uint16_t>(i + 1);
     }
     return make_board(root, options);
 }
@@ -350,7 +353,7 @@ void bench_idle(const board_layout &board, int seconds)
     finish(door, true);
     finish(baseline, true);
     report(format("door idle %d s at its answer field: wake-ups, CPU", seconds), "at most 2 wake-ups, under 1 ms",
-           format("%ld wake-ups, %.3f ms (baseline: %ld, %.3f ms)%s", door_wakes, door_ms, base_wakes, base_ms,
+           format("%ld wake-up(s), %.3f ms (baseline: %ld, %.3f ms)%s", door_wakes, door_ms, base_wakes, base_ms,
                   still ? "" : "; the door had ended"));
 }
 

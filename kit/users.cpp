@@ -33,17 +33,22 @@ bool same_name(const char *a, const char *b)
     return *a == *b;
 }
 
-// The name of user `number` read from an open name file into `name`:
-// "UNKNOWN USER" past the end of the file, "DELETED USER" for an empty one.
-void read_name_record(int fd, std::uint16_t number, fixed_text<25> &name)
+std::uint32_t record_offset(std::uint16_t number)
 {
-    std::uint32_t offset = static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
-    char bytes[name_bytes + 1] = {};
-    std::size_t got = read_at(fd, offset, bytes, name_bytes);
+    return static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
+}
+
+// A name from the `got` bytes (at most name_bytes) that the file holds at
+// its record: "UNKNOWN USER" past the end of the file, "DELETED USER" for
+// an empty record.
+void decode_name(const char *record, std::size_t got, fixed_text<25> &name)
+{
     if (got == 0) {
         name.assign("UNKNOWN USER");
         return;
     }
+    char bytes[name_bytes + 1];
+    std::memcpy(bytes, record, got);
     bytes[got] = '\0';
     char *fill = std::strchr(bytes, name_fill);
     if (fill)
@@ -51,7 +56,14 @@ void read_name_record(int fd, std::uint16_t number, fixed_text<25> &name)
     name.assign(bytes[0] == '\0' ? "DELETED USER" : bytes);
 }
 
-// Names read ahead by a batch; a list has at most one per node.
+void read_name_record(int fd, std::uint16_t number, fixed_text<25> &name)
+{
+    char bytes[name_bytes];
+    decode_name(bytes, read_at(fd, record_offset(number), bytes, name_bytes), name);
+}
+
+// Names read ahead by a batch, in the order of their numbers; a list has
+// at most one per node.
 struct batched_name {
     std::uint16_t number;
     fixed_text<25> name;
@@ -59,13 +71,44 @@ struct batched_name {
 batched_name batch[255];
 int batch_size = 0;
 int batch_depth = 0;
+// Records that lie close together come in one read of at most this much.
+char batch_window[32768];
 
 const batched_name *batched(std::uint16_t number)
 {
-    for (int i = 0; i < batch_size; ++i)
-        if (batch[i].number == number)
-            return &batch[i];
-    return nullptr;
+    int low = 0, high = batch_size;
+    while (low < high) {
+        int mid = (low + high) / 2;
+        if (batch[mid].number < number)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < batch_size && batch[low].number == number ? &batch[low] : nullptr;
+}
+
+// Batch entries from..to-1 (sorted) are read with one read from the record
+// of the first to the end of the last name.
+void read_batch_window(int fd, int from, int to)
+{
+    std::uint32_t start = record_offset(batch[from].number);
+    std::size_t len = record_offset(batch[to - 1].number) - start + name_bytes;
+    std::size_t got = read_at(fd, start, batch_window, len);
+    for (int i = from; i < to; ++i) {
+        std::size_t at = record_offset(batch[i].number) - start;
+        std::size_t here = got > at ? got - at : 0;
+        decode_name(batch_window + at, here < name_bytes ? here : name_bytes, batch[i].name);
+    }
+}
+
+void add_to_batch(std::uint16_t number)
+{
+    if (number == 0 || batch_size == 255 || batched(number))
+        return;
+    int at = batch_size++;
+    for (; at > 0 && batch[at - 1].number > number; --at)
+        batch[at].number = batch[at - 1].number;
+    batch[at].number = number;
 }
 
 } // namespace
@@ -79,12 +122,15 @@ void begin_username_batch(const std::uint16_t *numbers, int count)
     int fd;
     if (open_shared(path.c_str(), O_RDONLY, false, &fd) != SHARE_OK)
         return;
-    for (int i = 0; i < count && batch_size < 255; ++i) {
-        if (numbers[i] == 0 || batched(numbers[i]))
-            continue;
-        batch[batch_size].number = numbers[i];
-        read_name_record(fd, numbers[i], batch[batch_size].name);
-        ++batch_size;
+    for (int i = 0; i < count; ++i)
+        add_to_batch(numbers[i]);
+    for (int from = 0; from < batch_size;) {
+        int to = from + 1;
+        while (to < batch_size &&
+               record_offset(batch[to].number) - record_offset(batch[from].number) + name_bytes <= sizeof batch_window)
+            ++to;
+        read_batch_window(fd, from, to);
+        from = to;
     }
     close(fd);
 }

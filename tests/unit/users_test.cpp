@@ -108,6 +108,24 @@ TEST_P(UserFile, BatchedNamesAreThoseOfSingleLookups)
     EXPECT_EQ(take_output(), "\ausername: couldn't open " + dir + "USER/NAME.DAT\r\r\n") << "after the batch";
 }
 
+// Records far apart come in reads of their own; each name is still its own.
+TEST_P(UserFile, BatchOverALongFile)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3000; ++i)
+        names.push_back(i % 500 == 0 ? "" : "USER " + std::to_string(i));
+    write_file(dir + "USER/NAME.DAT", name_file_bytes(names, GetParam()));
+    const std::uint16_t numbers[] = {3000, 1, 2999, 1500, 3001, 1000, 2};
+    begin_username_batch(numbers, 7);
+    remove_tree(dir + "USER");
+    const char *expected[] = {"DELETED USER", "USER 1", "USER 2999", "DELETED USER", "UNKNOWN USER", "DELETED USER",
+                              "USER 2"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(username(numbers[i]), expected[i]) << "user " << numbers[i];
+    EXPECT_EQ(take_output(), "");
+    end_username_batch();
+}
+
 TEST_P(UserFile, UserZeroIsReportedWithoutOpeningTheFile)
 {
     remove_tree(dir + "USER");
