@@ -67,11 +67,11 @@ demo-setup: build
 	@echo "  cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
 	@echo "(make demo makes the sample board anew, with the sample configuration.)"
 
-# What a waiting door costs: CPU while idle, key latency, writes a key; then
-# 64 senders and a reader on one message file.
+# What a door costs, side by side with baselines in one run (about two
+# minutes, one of them a door left idle). It reports and never fails.
 bench: build
-	$(BUILD)/kit-bench 10
-	$(BUILD)/message-load 64 1000
+	-$(BUILD)/kit-bench
+	-$(BUILD)/message-load 64 1000
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,19 +1,36 @@
-// Measures what a waiting door costs: the CPU time of a quizgate process
-// that waits at a prompt, how soon a typed key is taken, and how many write
-// system calls one key typed into the line editor costs.
+// What a door costs the machine, measured side by side in one run against
+// baselines on the same machine:
+//   - key to echo at the answer field of a real quizgate under a
+//     pseudo-terminal, against echo-baseline (blocking read, one write),
+//     the two typed into in turn, key by key;
+//   - wake-ups and CPU time of a door left 60 s at its answer field, beside
+//     the baseline left as long;
+//   - fork and exec to the first byte on the caller's line, against cat of
+//     the door's input files, in turn;
+//   - write calls for the header's screen and for a whole failing run (when
+//     strace is installed);
+//   - the node list's time and system calls at 4 and 250 nodes.
+// Each figure is printed beside its target, then all of them as the
+// README's table. The benchmark reports; it never fails.
 //
-//   kit-bench [idle-seconds]
+//   kit-bench [--idle SECONDS] [--door PATH]
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/syscall.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vector>
 
 #include "board_fixture.h"
@@ -24,191 +41,581 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Reads what the child wrote until `want` shows up or `ms` pass.
-bool read_until(int fd, std::string &seen, const std::string &want, int ms)
+std::string door_program = QUIZGATE_BIN;
+const std::string baseline_program = ECHO_BASELINE_BIN;
+
+double micros_since(clock_type::time_point from)
+{
+    return std::chrono::duration<double, std::micro>(clock_type::now() - from).count();
+}
+
+// ---- Figures: what is printed, and the table built from them ----
+
+struct figure {
+    std::string measure;
+    std::string target;
+    std::string measured;
+};
+std::vector<figure> figures;
+
+void report(const std::string &measure, const std::string &target, const std::string &measured)
+{
+    std::printf("%-58s %s\n%-58s target: %s\n", measure.c_str(), measured.c_str(), "", target.c_str());
+    figures.push_back({measure, target, measured});
+}
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[at];
+}
+
+double median(const std::vector<double> &values) { return percentile(values, 0.5); }
+
+// ---- A program on a pseudo-terminal ----
+
+struct child {
+    pid_t pid = -1;
+    int master = -1;
+    std::string seen; // everything it wrote so far
+};
+
+// Starts `argv` in `cwd` with a new pseudo-terminal as its line; *forked
+// is the moment just before the fork.
+bool spawn(child &c, const std::vector<std::string> &argv, const std::string &cwd,
+           clock_type::time_point *forked = nullptr, const std::string &stdout_path = "")
+{
+    int slave;
+    winsize size = {24, 80, 0, 0};
+    if (openpty(&c.master, &slave, nullptr, nullptr, &size) != 0)
+        return false;
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    if (forked)
+        *forked = clock_type::now();
+    c.pid = fork();
+    if (c.pid == 0) {
+        close(c.master);
+        login_tty(slave);
+        if (!stdout_path.empty()) {
+            int out = open(stdout_path.c_str(), O_WRONLY);
+            dup2(out, STDOUT_FILENO);
+        }
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(slave);
+    c.seen.clear();
+    return c.pid > 0;
+}
+
+// Reads what the child writes for up to `ms`; false once its line is closed.
+bool read_some(child &c, int ms)
+{
+    pollfd p = {c.master, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0)
+        return true;
+    char buf[8192];
+    ssize_t n = read(c.master, buf, sizeof buf);
+    if (n <= 0)
+        return false;
+    c.seen.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool read_until(child &c, const std::string &want, std::size_t from = 0, int ms = 5000)
 {
     auto end = clock_type::now() + std::chrono::milliseconds(ms);
-    while (seen.find(want) == std::string::npos) {
+    while (c.seen.find(want, from) == std::string::npos) {
         int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count());
-        if (left <= 0)
+        if (left <= 0 || !read_some(c, left))
             return false;
-        pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0)
-            continue;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        seen.append(buf, static_cast<std::size_t>(n));
     }
     return true;
 }
 
-// CPU time (user plus system) of a process, in milliseconds: from the
-// scheduler's nanosecond count where the kernel keeps it, else from the
-// clock-tick counts.
-double cpu_ms(pid_t pid)
+// Reads until the line is closed (the program has ended), answering the
+// pause prompt with a key.
+void read_to_the_end(child &c, int ms = 10000)
+{
+    auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    std::size_t pauses_answered = 0;
+    while (clock_type::now() < end) {
+        if (!read_some(c, 100))
+            return;
+        std::size_t pauses = 0;
+        for (std::size_t at = c.seen.find("[Hit a key]"); at != std::string::npos; at = c.seen.find("[Hit a key]", at + 1))
+            ++pauses;
+        if (pauses > pauses_answered) {
+            pauses_answered = pauses;
+            if (write(c.master, " ", 1) != 1)
+                return;
+        }
+    }
+}
+
+int finish(child &c, bool kill_it)
+{
+    if (kill_it && c.pid > 0)
+        kill(c.pid, SIGKILL);
+    int status = 0;
+    if (c.pid > 0)
+        waitpid(c.pid, &status, 0);
+    if (c.master >= 0)
+        close(c.master);
+    c.pid = -1;
+    c.master = -1;
+    return status;
+}
+
+// ---- The process's own counts from /proc ----
+
+long proc_status_value(pid_t pid, const char *name)
+{
+    std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    std::size_t at = status.find(name);
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(name) + 1);
+}
+
+// CPU time in nanoseconds, as the scheduler counts it.
+double cpu_ns(pid_t pid)
 {
     std::string sched = read_file("/proc/" + std::to_string(pid) + "/schedstat");
-    if (!sched.empty())
-        return std::stod(sched) / 1e6;
-    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos)
-        return -1;
-    std::vector<std::string> fields;
-    std::size_t at = close_paren + 2;
-    while (at < stat.size()) {
-        std::size_t space = stat.find(' ', at);
-        fields.push_back(stat.substr(at, space - at));
-        if (space == std::string::npos)
-            break;
-        at = space + 1;
-    }
-    double ticks = std::stod(fields[11]) + std::stod(fields[12]); // utime, stime
-    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return sched.empty() ? -1 : std::stod(sched);
 }
 
-// quizgate on a board without QUIZGATE.CFG stops at the "[Hit a key]" pause.
-void bench_idle(int seconds)
+long self_io(const char *name)
 {
-    std::string root = temp_dir("bench");
-    board_layout board = make_board(root);
-    unlink((board.door_dir + "QUIZGATE.CFG").c_str());
-    int master;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (chdir(board.door_dir.c_str()) != 0)
-            _exit(127);
-        execl(QUIZGATE_BIN, "quizgate", board.node_dir.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    std::string seen;
-    if (!read_until(master, seen, "[Hit a key]", 5000)) {
-        std::printf("idle: quizgate did not reach its prompt\n");
-    } else {
-        double before = cpu_ms(pid);
-        sleep(static_cast<unsigned>(seconds));
-        double after = cpu_ms(pid);
-        std::printf("idle: quizgate waiting %d s at a prompt used %.1f ms of CPU (%.3f%% of a core)\n", seconds,
-                    after - before, (after - before) / (seconds * 10.0));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(master);
-    remove_tree(root);
+    std::string io = read_file("/proc/self/io");
+    std::size_t at = io.find(name);
+    return at == std::string::npos ? -1 : std::atol(io.c_str() + at + std::strlen(name) + 2);
 }
 
-// A child on the pty that runs the kit's key wait or line editor.
-pid_t start_kit_child(int &master, void (*body)())
+std::string find_strace()
 {
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        platform_start();
-        door.caller_term = 3;
-        door.caller_rows = 24;
-        door.current_attr = 7;
-        door.desqview = yield_version;
-        door.idle_warn = 3000;
-        door.idle_limit = 3000;
-        door.caller_level = 99;
-        body();
-        door_exit(0);
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t colon = dirs.find(':', at);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        std::string candidate = dirs.substr(at, colon - at) + "/strace";
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = colon + 1;
     }
-    return pid;
+    return "";
 }
 
-void echo_keys()
+// ---- The board: the Overview's failing caller, asked for the telephone ----
+
+const std::string answer_field = "    \x1b[4D"; // the blank field and the move back to its start
+
+board_layout make_bench_board(const std::string &root, int nodes)
 {
-    for (;;) {
-        int key = wait_key(0);
-        if (key == 'q')
-            return;
-        put_char(static_cast<unsigned char>(key));
+    board_options options;
+    options.config[0] = "1";    // run chance 1: the draw always passes
+    options.config[19] = "YNN"; // the telephone question only
+    options.drop.node_count = nodes;
+    // A caller of their own on every node, so each line needs a name read.
+    for (int i = static_cast<int>(options.user_names.size()); i < nodes; ++i)
+        options.user_names.push_back("CALLER " + std::to_string(i + 1));
+    options.nodes.assign(static_cast<std::size_t>(nodes), node_values{});
+    for (int i = 0; i < nodes; ++i) {
+        options.nodes[static_cast<std::size_t>(i)].state = 3; // in use, at the main menu
+        options.nodes[static_cast<std::size_t>(i)].user = static_cast<std::uint16_t>(i + 1);
     }
+    return make_board(root, options);
 }
 
-void bench_latency(int keys)
+bool start_door_at_field(child &c, const board_layout &board, clock_type::time_point *forked = nullptr)
 {
-    int master;
-    pid_t pid = start_kit_child(master, echo_keys);
-    std::vector<double> micros;
-    std::string seen;
-    for (int i = 0; i < keys; ++i) {
-        char key = static_cast<char>('a' + i % 16);
-        seen.clear();
-        auto sent = clock_type::now();
-        if (write(master, &key, 1) != 1 || !read_until(master, seen, std::string(1, key), 2000))
-            break;
-        micros.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - sent).count());
-        usleep(2000); // let the child go back to sleep in its wait
+    if (!spawn(c, {door_program, board.node_dir}, board.door_dir, forked))
+        return false;
+    return read_until(c, answer_field);
+}
+
+// ---- Key to echo ----
+
+// Throws away what is left of an earlier echo.
+void drain(child &c)
+{
+    while (read_some(c, 0) && !c.seen.empty())
+        c.seen.clear();
+}
+
+// The same key written to both programs at once, the first given the key
+// first, and the time until each one's echo begins to come back.
+bool echo_both(child &first, child &second, char key, double &first_us, double &second_us)
+{
+    drain(first);
+    drain(second);
+    auto first_sent = clock_type::now();
+    if (write(first.master, &key, 1) != 1)
+        return false;
+    auto second_sent = clock_type::now();
+    if (write(second.master, &key, 1) != 1)
+        return false;
+    first_us = second_us = -1;
+    auto give_up = clock_type::now() + std::chrono::seconds(2);
+    while ((first_us < 0 || second_us < 0) && clock_type::now() < give_up) {
+        pollfd p[2] = {{first.master, POLLIN, 0}, {second.master, POLLIN, 0}};
+        if (poll(p, 2, 100) <= 0)
+            continue;
+        if ((p[0].revents & POLLIN) && first_us < 0) {
+            first_us = micros_since(first_sent);
+            read_some(first, 0);
+        }
+        if ((p[1].revents & POLLIN) && second_us < 0) {
+            second_us = micros_since(second_sent);
+            read_some(second, 0);
+        }
     }
-    if (write(master, "q", 1) != 1) {
-    }
-    waitpid(pid, nullptr, 0);
-    close(master);
-    std::sort(micros.begin(), micros.end());
-    if (micros.empty()) {
-        std::printf("latency: no key came back\n");
+    return first_us >= 0 && second_us >= 0;
+}
+
+void bench_latency(const board_layout &board, int keys)
+{
+    child door, baseline;
+    if (!start_door_at_field(door, board) || !spawn(baseline, {baseline_program}, "") || !read_until(baseline, ">")) {
+        std::printf("latency: a program did not start\n");
+        finish(door, true);
+        finish(baseline, true);
         return;
     }
-    std::printf("latency: key to echo over the pty, %zu keys: median %.0f us, 90th percentile %.0f us\n",
-                micros.size(), micros[micros.size() / 2], micros[micros.size() * 9 / 10]);
-}
-
-int counted_writes = 0;
-bool counting_write(const char *bytes, std::size_t len)
-{
-    ++counted_writes;
-    return posix_platform.write_out(bytes, len);
-}
-
-void edit_and_report()
-{
-    platform.write_out = counting_write;
-    char buf[81] = "";
-    edit_line(buf, 40, MODE_FIELD | MODE_KEEP_TEXT);
-    console_print("\nwrites=%d\n", counted_writes);
-}
-
-void bench_editor_writes(int keys)
-{
-    int master;
-    pid_t pid = start_kit_child(master, edit_and_report);
-    std::string seen;
-    read_until(master, seen, "\x1b[40D", 2000);
+    // A digit and a Backspace in turn: the four-digit field never fills
+    // and every key is echoed. Each key goes to both programs, every 10 ms.
+    std::vector<double> at_door, at_baseline;
+    auto next = clock_type::now();
     for (int i = 0; i < keys; ++i) {
-        char key = static_cast<char>('a' + i % 26);
-        if (write(master, &key, 1) != 1)
+        char key = i % 2 == 0 ? '1' : '\b';
+        double b = 0, d = 0;
+        bool ok = i % 4 < 2 ? echo_both(baseline, door, key, b, d) : echo_both(door, baseline, key, d, b);
+        if (!ok)
             break;
-        // Wait for the echo before typing on, as a caller would.
-        std::string echo;
-        read_until(master, echo, std::string(1, key), 2000);
-        seen += echo;
+        at_baseline.push_back(b);
+        at_door.push_back(d);
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
     }
-    if (write(master, "\r", 1) != 1) {
+    finish(door, true);
+    finish(baseline, true);
+    if (at_door.empty()) {
+        std::printf("latency: no echo came back\n");
+        return;
     }
-    std::string tail;
-    read_until(master, tail, "writes=", 2000);
-    read_until(master, tail, "\n", 2000);
-    seen = tail;
+    double dm = median(at_door), bm = median(at_baseline);
+    double d9 = percentile(at_door, 0.9), b9 = percentile(at_baseline, 0.9);
+    report(format("key to echo at the answer field, %zu keys at 10 ms gaps", at_door.size()),
+           "about the baseline's (at most 1.10 x)",
+           format("median %.0f us vs %.0f us (%.2f x), 90th percentile %.0f us vs %.0f us (%.2f x)", dm, bm, dm / bm,
+                  d9, b9, d9 / b9));
+}
+
+// ---- A door left at its answer field ----
+
+void bench_idle(const board_layout &board, int seconds)
+{
+    child door, baseline;
+    if (!start_door_at_field(door, board) || !spawn(baseline, {baseline_program}, "") || !read_until(baseline, ">")) {
+        std::printf("idle: a program did not start\n");
+        finish(door, true);
+        finish(baseline, true);
+        return;
+    }
+    usleep(200000); // both settle into their waits
+    long door_switches = proc_status_value(door.pid, "voluntary_ctxt_switches:");
+    long base_switches = proc_status_value(baseline.pid, "voluntary_ctxt_switches:");
+    double door_cpu = cpu_ns(door.pid), base_cpu = cpu_ns(baseline.pid);
+    sleep(static_cast<unsigned>(seconds));
+    long door_wakes = proc_status_value(door.pid, "voluntary_ctxt_switches:") - door_switches;
+    long base_wakes = proc_status_value(baseline.pid, "voluntary_ctxt_switches:") - base_switches;
+    double door_ms = (cpu_ns(door.pid) - door_cpu) / 1e6, base_ms = (cpu_ns(baseline.pid) - base_cpu) / 1e6;
+    bool still = read_some(door, 0) && kill(door.pid, 0) == 0;
+    finish(door, true);
+    finish(baseline, true);
+    report(format("door idle %d s at its answer field: wake-ups, CPU", seconds), "at most 2 wake-ups, under 1 ms",
+           format("%ld wake-up(s), %.3f ms (baseline: %ld, %.3f ms)%s", door_wakes, door_ms, base_wakes, base_ms,
+                  still ? "" : "; the door had ended"));
+}
+
+// ---- Start-up ----
+
+void bench_startup(const board_layout &board, int runs)
+{
+    std::vector<std::string> cat = {"/bin/cat", board.node_dir + "XTRN.DAT", board.ctrl_dir + "NODE.DAB",
+                                    board.data_dir + "USER/NAME.DAT", board.door_dir + "QUIZGATE.CFG"};
+    std::vector<double> door_us, cat_us, ratios;
+    for (int i = 0; i < runs + 2; ++i) {
+        child d, c;
+        clock_type::time_point t;
+        if (!spawn(d, {door_program, board.node_dir}, board.door_dir, &t) || !read_some(d, 5000) || d.seen.empty())
+            break;
+        double door_time = micros_since(t);
+        finish(d, true);
+        if (!spawn(c, cat, board.door_dir, &t) || !read_some(c, 5000) || c.seen.empty())
+            break;
+        double cat_time = micros_since(t);
+        finish(c, false);
+        if (i < 2)
+            continue; // warm-up: the files and programs in the page cache
+        door_us.push_back(door_time);
+        cat_us.push_back(cat_time);
+        ratios.push_back(door_time / cat_time);
+    }
+    if (ratios.empty()) {
+        std::printf("start-up: a program did not start\n");
+        return;
+    }
+    report(format("fork and exec to the first byte on the line, %zu runs each", ratios.size()),
+           "at most 1.0 x cat of the same input files",
+           format("median %.0f us vs cat %.0f us (%.2f x; pair by pair %.2f x)", median(door_us), median(cat_us),
+                  median(door_us) / median(cat_us), median(ratios)));
+}
+
+// ---- Write calls on the caller's line ----
+
+struct line_writes {
+    int before_first_key = 0;
+    int total = 0;
+    long bytes_before_first_key = 0;
+    long bytes = 0;
+};
+
+// Counts the write calls to standard output in a trace of read and write
+// calls; the first read of standard input is the first key taken.
+line_writes count_line_writes(const std::string &trace)
+{
+    line_writes w;
+    bool key_read = false;
+    for (std::size_t at = 0; at < trace.size();) {
+        std::size_t end = trace.find('\n', at);
+        if (end == std::string::npos)
+            end = trace.size();
+        std::string line = trace.substr(at, end - at);
+        at = end + 1;
+        std::size_t call = line.find("read(0,");
+        if (call != std::string::npos && line.find("= -1") == std::string::npos)
+            key_read = true;
+        if (line.find("write(1,") == std::string::npos)
+            continue;
+        std::size_t eq = line.rfind("= ");
+        long n = eq == std::string::npos ? 0 : std::atol(line.c_str() + eq + 2);
+        ++w.total;
+        w.bytes += n;
+        if (!key_read) {
+            ++w.before_first_key;
+            w.bytes_before_first_key += n;
+        }
+    }
+    return w;
+}
+
+void bench_writes(const std::string &root)
+{
+    std::string strace = find_strace();
+    if (strace.empty()) {
+        report("write calls on the line", "one a screenful", "not measured: strace is not installed");
+        return;
+    }
+    std::string run_root = root + "writes/";
+    make_dirs(run_root);
+    board_layout board = make_bench_board(run_root, 4);
+    std::string trace_file = run_root + "trace";
+    child c;
+    if (!spawn(c, {strace, "-f", "-qq", "-e", "trace=read,write", "-o", trace_file, door_program, board.node_dir},
+               board.door_dir)) {
+        std::printf("writes: strace did not start\n");
+        return;
+    }
+    // The Overview's failing run: 1111, then 2222.
+    const char *answers[] = {"1111\r", "2222\r"};
+    std::size_t from = 0;
+    int keys = 0;
+    for (const char *answer : answers) {
+        if (!read_until(c, answer_field, from, 10000))
+            break;
+        from = c.seen.find(answer_field, from) + answer_field.size();
+        for (const char *k = answer; *k; ++k, ++keys) {
+            std::size_t before = c.seen.size();
+            if (write(c.master, k, 1) != 1)
+                break;
+            read_until(c, std::string(1, *k == '\r' ? '\n' : *k), before, 2000); // typed as a caller would
+        }
+    }
+    read_to_the_end(c);
+    finish(c, false);
+    line_writes w = count_line_writes(read_file(trace_file));
+    long lines = static_cast<long>(std::count(c.seen.begin(), c.seen.end(), '\n'));
+    report("write calls for the header's screen, up to the answer field", "1 (one a screenful)",
+           format("%d (%ld bytes)", w.before_first_key, w.bytes_before_first_key));
+    report(format("write calls for the failing run (%d keys typed, %ld lines)", keys, lines),
+           "one a screenful, plus one a key echoed", format("%d (%ld bytes)", w.total, w.bytes));
+}
+
+// ---- The node list ----
+
+int sink_writes = 0;
+bool counting_sink(const char *, std::size_t)
+{
+    ++sink_writes;
+    return true;
+}
+
+bool prepare_list(const board_layout &board)
+{
+    door.node_path.assign(board.node_dir.c_str());
+    door_init();
+    door.caller_rows = 0; // no screen-full pause in the measurement
+    return door.node_handle >= 0;
+}
+
+// In a child under strace: the system calls of one list between two
+// getppid() marks, its output going to /dev/null.
+void list_under_trace(const std::string &node_dir)
+{
+    door.node_path.assign(node_dir.c_str());
+    door_init();
+    door.caller_rows = 0;
+    out_flush();
+    syscall(SYS_getppid);
+    list_nodes(1);
+    out_flush();
+    syscall(SYS_getppid);
+}
+
+int traced_list_calls(const std::string &self, const board_layout &board, const std::string &root, int nodes)
+{
+    std::string strace = find_strace();
+    if (strace.empty())
+        return -1;
+    std::string trace_file = root + "list-trace-" + std::to_string(nodes);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(strace.c_str(), "strace", "-qq", "-o", trace_file.c_str(), self.c_str(), "--list-child",
+              board.node_dir.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
     waitpid(pid, nullptr, 0);
-    close(master);
-    std::size_t at = seen.find("writes=");
-    int writes = at == std::string::npos ? -1 : std::atoi(seen.c_str() + at + 7);
-    std::printf("editor: %d keys and Enter typed one at a time cost %d write calls (%.2f a key)\n", keys, writes,
-                writes / static_cast<double>(keys + 1));
+    std::string trace = read_file(trace_file);
+    std::size_t first = trace.find("getppid()");
+    std::size_t last = trace.rfind("getppid()");
+    if (first == std::string::npos || first == last)
+        return -1;
+    std::size_t body = trace.find('\n', first) + 1;
+    std::size_t end = trace.rfind('\n', last);
+    return end < body ? 0 : static_cast<int>(std::count(trace.begin() + static_cast<long>(body),
+                                                        trace.begin() + static_cast<long>(end) + 1, '\n'));
+}
+
+struct list_figures {
+    double median_us = 0;
+    long reads = 0;
+    int calls = -1;
+};
+
+list_figures bench_one_list(const std::string &self, const std::string &root, int nodes, int repeats)
+{
+    list_figures f;
+    std::string run_root = root + "list" + std::to_string(nodes) + "/";
+    make_dirs(run_root);
+    board_layout board = make_bench_board(run_root, nodes);
+    platform.write_out = counting_sink;
+    if (!prepare_list(board))
+        return f;
+    out_flush();
+    std::vector<double> times;
+    long reads_before = self_io("syscr");
+    for (int i = 0; i < repeats; ++i) {
+        auto start = clock_type::now();
+        list_nodes(1);
+        out_flush();
+        times.push_back(micros_since(start));
+    }
+    f.reads = (self_io("syscr") - reads_before) / repeats;
+    f.median_us = median(times);
+    close(door.node_handle);
+    platform.write_out = posix_platform.write_out;
+    f.calls = traced_list_calls(self, board, run_root, nodes);
+    return f;
+}
+
+void bench_node_list(const std::string &self, const std::string &root)
+{
+    list_figures small = bench_one_list(self, root, 4, 2000);
+    list_figures large = bench_one_list(self, root, 250, 300);
+    report("node list of 250 nodes, all in use (median time)", "under 1 ms",
+           format("%.0f us (4 nodes: %.0f us)", large.median_us, small.median_us));
+    std::string calls = large.calls < 0 || small.calls < 0
+                            ? std::string("system calls not counted: strace is not installed")
+                            : format("%d system calls at 250 nodes, %d at 4: %.2f more a node", large.calls, small.calls,
+                                     (large.calls - small.calls) / 246.0);
+    report("node list: system calls and reads", "at most one read more a node",
+           format("%s; reads %ld at 250 nodes, %ld at 4", calls.c_str(), large.reads, small.reads));
+}
+
+void print_table()
+{
+    char date[16];
+    std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
+    std::printf("\nFigures recorded by one run of make bench on %s:\n\n", date);
+    std::printf("| measure | target | measured |\n|---|---|---|\n");
+    for (const figure &f : figures)
+        std::printf("| %s | %s | %s |\n", f.measure.c_str(), f.target.c_str(), f.measured.c_str());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--list-child") == 0) {
+        list_under_trace(argv[2]);
+        return 0;
+    }
+    int idle_seconds = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--idle") == 0)
+            idle_seconds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--door") == 0)
+            door_program = argv[i + 1];
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    bench_idle(idle_seconds);
-    bench_latency(500);
-    bench_editor_writes(30);
-    std::fflush(stdout);
+    signal(SIGPIPE, SIG_IGN);
+    char self[4096];
+    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[len > 0 ? len : 0] = '\0';
+
+    std::string root = temp_dir("bench");
+    board_layout board = make_bench_board(root, 4);
+    std::printf("door: %s\n\n", door_program.c_str());
+    bench_latency(board, 400);
+    bench_startup(board, 40);
+    bench_writes(root);
+    bench_node_list(self, root);
+    bench_idle(board, idle_seconds);
+    print_table();
+    remove_tree(root);
     return 0;
 }

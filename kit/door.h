@@ -156,6 +156,12 @@ int keep_known_codes(char *text);
 // The last name username returned; every call overwrites it.
 extern fixed_text<25> looked_up_name;
 const char *username(std::uint16_t number);
+// Reads the names of `count` user numbers in one open of USER/NAME.DAT;
+// until the matching end, username returns them without opening the file
+// again. Calls nest; a file that cannot be opened at once leaves username
+// to open it itself, with its retries and messages.
+void begin_username_batch(const std::uint16_t *numbers, int count);
+void end_username_batch();
 std::uint16_t usernumber(const char *name);
 // Shows a text file with its Ctrl-A codes; upper-cases `path` in place.
 void printfile(char *path);

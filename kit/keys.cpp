@@ -24,9 +24,15 @@ std::uint8_t interrupted_attrs[save_depth_max];
 char saved_lines[save_depth_max][line_record_size + 1];
 std::uint16_t message_hotkey_busy = 0;
 
-// While nothing is typed the key wait sleeps in poll() for at most this
-// long, so its clock checks stay within a fraction of a second.
-constexpr unsigned idle_slice_ms = 50;
+// While nothing is typed the key wait sleeps until its next clock check
+// falls due (the idle warning, the idle limit, the end of the caller's
+// time), to the millisecond after that second begins; a key, a hang-up or
+// a signal ends the sleep sooner. One sleep lasts at most a minute, so a
+// wall clock that jumps is noticed within a minute.
+constexpr std::int64_t longest_sleep_ms = 60000;
+// What give_up_slice may sleep: the key wait sets it before each look for
+// a key; a look from anywhere else does not block.
+unsigned slice_ms = 0;
 
 constexpr int KEY_CTRL_C = 0x03;
 constexpr int KEY_CTRL_P = 0x10;
@@ -103,6 +109,30 @@ void node_list_dialog() { list_nodes(1); }
 
 int seconds_since(std::int64_t start) { return static_cast<int>(platform.now_seconds() - start); }
 
+bool time_limit_applies() { return door.caller_level < 90; }
+
+// The first wall-clock second at which one of the wait's checks fires.
+std::int64_t next_check_second(std::int64_t start, bool bells_rung)
+{
+    std::int64_t due = start + door.idle_limit;
+    if (!bells_rung && start + door.idle_warn < due)
+        due = start + door.idle_warn;
+    std::int64_t time_up = static_cast<std::int64_t>(door.started_at) + door.seconds_left + 1;
+    if (time_limit_applies() && time_up < due)
+        due = time_up;
+    return due;
+}
+
+unsigned ms_until_next_check(std::int64_t start, bool bells_rung)
+{
+    std::int64_t ms = next_check_second(start, bells_rung) * 1000 - platform.wall_ms();
+    // A check already due fires after this look; a millisecond's sleep
+    // keeps a clock that disagrees with itself from turning into a spin.
+    if (ms < 1)
+        return 1;
+    return static_cast<unsigned>(ms < longest_sleep_ms ? ms : longest_sleep_ms);
+}
+
 bool passes_filters(int key, std::uint16_t mode)
 {
     bool printable = key >= 32 && key <= 126;
@@ -167,7 +197,9 @@ int wait_key(std::uint16_t mode)
     std::int64_t start = platform.now_seconds();
     bool bells_rung = false;
     for (;;) {
+        slice_ms = ms_until_next_check(start, bells_rung);
         int key = poll_key();
+        slice_ms = 0;
         int idle = seconds_since(start);
         if (key != 0) {
             if (passes_filters(key, mode))
@@ -190,7 +222,7 @@ int wait_key(std::uint16_t mode)
 
 void check_time_left()
 {
-    if (door.caller_level >= 90)
+    if (!time_limit_applies())
         return;
     if (platform.now_seconds() - door.started_at > door.seconds_left) {
         put_text("\001_\n\001r\001hTime's up.\n");
@@ -204,11 +236,12 @@ void check_host_status()
         door_exit(0);
 }
 
-// The processor goes back to the system until a key may have arrived.
+// The processor goes back to the system until a key may have arrived or
+// the key wait's next check is due.
 void give_up_slice()
 {
     out_flush();
-    platform.wait_input(idle_slice_ms);
+    platform.wait_input(slice_ms);
 }
 
 void reset_key_state()

@@ -302,13 +302,32 @@ void print_node_status(int node, node_record record)
     put_char('\n');
 }
 
+// The records come from one read of NODE.DAB and the names of the callers
+// on them from one open of the name file, both before the first line is
+// written, so nothing is held open while a full screen waits for a key. A
+// record past what the read returned is read on its own, with the retries
+// and the message of read_node, where its line would be.
 std::uint16_t list_nodes(int include_self)
 {
+    unsigned char bytes[255 * node_record_size];
+    int records = static_cast<int>(read_at(door.node_handle, 0, reinterpret_cast<char *>(bytes),
+                                           static_cast<std::size_t>(door.node_count) * node_record_size) /
+                                   node_record_size);
+    std::uint16_t users[255];
+    for (int i = 0; i < records; ++i) {
+        node_record r;
+        decode(bytes + i * node_record_size, r);
+        users[i] = r.state == 3 || r.state == 4 ? r.user : 0;
+    }
+    begin_username_batch(users, records);
+
     put_char('\n');
     std::uint16_t count = 0;
     for (int i = 1; i <= door.node_count; ++i) {
         node_record record;
-        if (!read_node(i, record, false))
+        if (i <= records)
+            decode(bytes + (i - 1) * node_record_size, record);
+        else if (!read_node(i, record, false))
             continue;
         if (i == door.this_node) {
             if (include_self)
@@ -324,5 +343,6 @@ std::uint16_t list_nodes(int include_self)
     }
     if (count == 0)
         put_text("\001nNo other active nodes.\r\n");
+    end_username_batch();
     return count;
 }

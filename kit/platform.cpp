@@ -67,8 +67,9 @@ void drain_keys()
 void console_key()
 {
     out_flush();
+    // Nothing here is due at a time: sleep until a key, a hang-up or a signal.
     while (platform.connected() && !platform.key_waiting())
-        platform.wait_input(50);
+        platform.wait_input(60000);
     if (platform.connected())
         platform.read_key();
 }

@@ -25,7 +25,8 @@ struct platform_ops {
     bool (*key_waiting)();
     // Reads one waiting key.
     platform_key (*read_key)();
-    // Blocks until a key may be waiting or `ms` milliseconds have passed.
+    // Blocks until a key may be waiting, the caller hangs up, a signal is
+    // caught or `ms` milliseconds have passed, whichever comes first.
     void (*wait_input)(unsigned ms);
     // True while the caller's connection is up.
     bool (*connected)();
@@ -41,6 +42,9 @@ struct platform_ops {
     // up to `ns` nanoseconds for another holder to let go; 0 tries once.
     // SHARE_DENIED when the wait ran out.
     share_result (*wait_lock)(int fd, bool exclusive, std::int64_t ns);
+    // Wall clock in milliseconds, from the same clock as now_seconds: how
+    // far the current second has gone, for a wait that ends on a second.
+    std::int64_t (*wall_ms)();
 };
 
 extern platform_ops platform;
@@ -56,8 +60,8 @@ void platform_start();
 // SIGINT as the console break: break_handler, and the program goes on.
 void install_break_handler();
 
-// What the multitasker probe reports: the key wait's poll() yield is
-// always there on this platform.
+// What the multitasker probe reports: the key wait's yield, a sleep until
+// its next check falls due, is always there on this platform.
 inline constexpr std::uint16_t yield_version = 0x0100;
 
 // Console breaks seen so far; the millisecond wait ends when it changes.

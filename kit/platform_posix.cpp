@@ -20,6 +20,10 @@ namespace {
 
 volatile std::sig_atomic_t hung_up = 0;
 volatile std::sig_atomic_t break_count = 0;
+// The console breaks counted when the last wait for input ended: a break
+// caught after that may have come after the kit looked and before it chose
+// to sleep, so the next wait does not block.
+std::sig_atomic_t breaks_seen_by_wait = 0;
 
 bool terminal_saved = false;
 termios saved_termios;
@@ -123,18 +127,44 @@ platform_key posix_read_key()
     }
 }
 
+// SIGINT and SIGHUP stay blocked from the last look at their flags until
+// ppoll() unblocks them for its sleep, so one that arrives in between ends
+// the sleep at once instead of being noticed only at the next wake-up.
 void posix_wait_input(unsigned ms)
 {
-    if (hung_up)
-        return;
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(ms)) > 0 && (p.revents & POLLNVAL))
-        hung_up = 1;
+    sigset_t wake_signals, before;
+    sigemptyset(&wake_signals);
+    sigaddset(&wake_signals, SIGINT);
+    sigaddset(&wake_signals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &wake_signals, &before);
+    if (!hung_up && break_count == breaks_seen_by_wait) {
+        pollfd p = {STDIN_FILENO, POLLIN, 0};
+        timespec limit = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+        if (ppoll(&p, 1, &limit, &before) > 0 && (p.revents & POLLNVAL))
+            hung_up = 1;
+    }
+    breaks_seen_by_wait = break_count;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool posix_connected() { return !hung_up; }
 
-std::int64_t posix_now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+timespec wall_clock()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
+// Both wall-clock readings come from one clock, so a wait that ends where
+// wall_ms reaches a second finds now_seconds showing that second.
+std::int64_t posix_now_seconds() { return static_cast<std::int64_t>(wall_clock().tv_sec); }
+
+std::int64_t posix_wall_ms()
+{
+    timespec ts = wall_clock();
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 std::int64_t posix_monotonic_ns()
 {
@@ -251,7 +281,7 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
 
 const platform_ops posix_platform = {
     posix_write_out, posix_key_waiting, posix_read_key, posix_wait_input, posix_connected,
-    posix_now_seconds, posix_monotonic_ns, posix_sleep_ns, posix_exit_process, posix_wait_lock,
+    posix_now_seconds, posix_monotonic_ns, posix_sleep_ns, posix_exit_process, posix_wait_lock, posix_wall_ms,
 };
 
 platform_ops platform = posix_platform;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "door.h"
+#include "platform.h"
 
 fixed_text<25> looked_up_name;
 
@@ -34,7 +36,113 @@ bool same_name(const char *a, const char *b)
     return *a == *b;
 }
 
+std::uint32_t record_offset(std::uint16_t number)
+{
+    return static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
+}
+
+// A name from the `got` bytes (at most name_bytes) that the file holds at
+// its record: "UNKNOWN USER" past the end of the file, "DELETED USER" for
+// an empty record.
+void decode_name(const char *record, std::size_t got, fixed_text<25> &name)
+{
+    if (got == 0) {
+        name.assign("UNKNOWN USER");
+        return;
+    }
+    char bytes[name_bytes + 1];
+    std::memcpy(bytes, record, got);
+    bytes[got] = '\0';
+    char *fill = std::strchr(bytes, name_fill);
+    if (fill)
+        *fill = '\0';
+    name.assign(bytes[0] == '\0' ? "DELETED USER" : bytes);
+}
+
+void read_name_record(int fd, std::uint16_t number, fixed_text<25> &name)
+{
+    char bytes[name_bytes];
+    decode_name(bytes, read_at(fd, record_offset(number), bytes, name_bytes), name);
+}
+
+// Names read ahead by a batch, in the order of their numbers; a list has
+// at most one per node.
+struct batched_name {
+    std::uint16_t number;
+    fixed_text<25> name;
+};
+batched_name batch[255];
+int batch_size = 0;
+int batch_depth = 0;
+// Records that lie close together come in one read of at most this much.
+char batch_window[32768];
+
+const batched_name *batched(std::uint16_t number)
+{
+    int low = 0, high = batch_size;
+    while (low < high) {
+        int mid = (low + high) / 2;
+        if (batch[mid].number < number)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < batch_size && batch[low].number == number ? &batch[low] : nullptr;
+}
+
+// Batch entries from..to-1 (sorted) are read with one read from the record
+// of the first to the end of the last name.
+void read_batch_window(int fd, int from, int to)
+{
+    std::uint32_t start = record_offset(batch[from].number);
+    std::size_t len = record_offset(batch[to - 1].number) - start + name_bytes;
+    std::size_t got = read_at(fd, start, batch_window, len);
+    for (int i = from; i < to; ++i) {
+        std::size_t at = record_offset(batch[i].number) - start;
+        std::size_t here = got > at ? got - at : 0;
+        decode_name(batch_window + at, here < name_bytes ? here : name_bytes, batch[i].name);
+    }
+}
+
+void add_to_batch(std::uint16_t number)
+{
+    if (number == 0 || batch_size == 255 || batched(number))
+        return;
+    int at = batch_size++;
+    for (; at > 0 && batch[at - 1].number > number; --at)
+        batch[at].number = batch[at - 1].number;
+    batch[at].number = number;
+}
+
 } // namespace
+
+void begin_username_batch(const std::uint16_t *numbers, int count)
+{
+    if (batch_depth++ > 0)
+        return; // a list inside a list: the outer batch serves both
+    batch_size = 0;
+    path_text path = name_file_path();
+    int fd;
+    if (open_shared(path.c_str(), O_RDONLY, false, &fd) != SHARE_OK)
+        return;
+    for (int i = 0; i < count; ++i)
+        add_to_batch(numbers[i]);
+    for (int from = 0; from < batch_size;) {
+        int to = from + 1;
+        while (to < batch_size &&
+               record_offset(batch[to].number) - record_offset(batch[from].number) + name_bytes <= sizeof batch_window)
+            ++to;
+        read_batch_window(fd, from, to);
+        from = to;
+    }
+    close(fd);
+}
+
+void end_username_batch()
+{
+    if (batch_depth > 0 && --batch_depth == 0)
+        batch_size = 0;
+}
 
 const char *username(std::uint16_t number)
 {
@@ -43,31 +151,18 @@ const char *username(std::uint16_t number)
         put_text("\ausername: called with zero usernumber\r\n");
         return looked_up_name.c_str();
     }
+    if (const batched_name *known = batched(number)) {
+        looked_up_name = known->name;
+        return looked_up_name.c_str();
+    }
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
         print_text("\ausername: couldn't open %s\r\n", path.c_str());
         return looked_up_name.c_str();
     }
-    std::uint32_t offset = static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
-    off_t length = lseek(fd, 0, SEEK_END);
-    if (length < 0 || offset > static_cast<std::uint32_t>(length)) {
-        close(fd);
-        return looked_up_name.c_str();
-    }
-    char name[name_bytes + 1] = {};
-    std::size_t got = read_at(fd, offset, name, name_bytes);
+    read_name_record(fd, number, looked_up_name);
     close(fd);
-    if (got == 0)
-        return looked_up_name.c_str();
-    name[got] = '\0';
-    char *fill = std::strchr(name, name_fill);
-    if (fill)
-        *fill = '\0';
-    if (name[0] == '\0')
-        looked_up_name.assign("DELETED USER");
-    else
-        looked_up_name.assign(name);
     return looked_up_name.c_str();
 }
 

@@ -36,6 +36,8 @@ constexpr int unscripted_waits_max = 100;
 
 void fake_wait_input(unsigned ms)
 {
+    ++fake.waits;
+    fake.wait_ms_asked.push_back(ms);
     if (!fake.answer_unscripted.empty() && fake.keys.empty()) {
         if (++fake.unscripted_waits > unscripted_waits_max) {
             std::fprintf(stderr, "the kit keeps waiting for keys that no test typed\n");
@@ -55,6 +57,8 @@ bool fake_connected() { return fake.connected; }
 std::int64_t fake_now_seconds() { return fake.wall_base + fake.mono_ns / 1000000000; }
 
 std::int64_t fake_monotonic_ns() { return fake.mono_ns; }
+
+std::int64_t fake_wall_ms() { return fake.wall_base * 1000 + fake.mono_ns / 1000000; }
 
 void fake_sleep_ns(std::int64_t ns)
 {
@@ -93,7 +97,7 @@ share_result fake_wait_lock(int fd, bool exclusive, std::int64_t ns)
 
 const platform_ops fake_ops = {
     fake_write_out, fake_key_waiting, fake_read_key, fake_wait_input, fake_connected,
-    fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process, fake_wait_lock,
+    fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process, fake_wait_lock, fake_wall_ms,
 };
 
 } // namespace

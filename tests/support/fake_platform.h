@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -24,6 +25,8 @@ struct fake_line_state {
     int writes = 0;              // write_out calls
     std::int64_t slept_ns = 0;   // total of sleep_ns requests
     int lock_waits = 0;          // waits for a lock that another process held
+    int waits = 0;               // wait_input calls
+    std::vector<unsigned> wait_ms_asked; // what each wait_input call asked for
     // Runs after each sleep has advanced the clock: lets a test act at a
     // chosen moment of a wait (release a lock, press Ctrl-Break).
     std::function<void()> on_sleep;

@@ -223,6 +223,61 @@ TEST_F(KeyWait, IdleWaitFlushesAndYields)
     EXPECT_EQ(fake.mono_ns, 2 * second); // slept in poll until the key came
 }
 
+// The wait sleeps until its next check is due, so each check still fires
+// within its second: a wait that began 0.7 s into a second sees the bells
+// at the start of second 180, and a key a millisecond later finds them rung.
+struct due_case {
+    const char *name;
+    std::int64_t key_ns;   // when the one key arrives
+    int seconds_left;
+    std::int8_t level;
+    const char *output;    // before the key, or the exit's message
+    bool ends;             // the wait ends the program instead of taking the key
+};
+
+class CheckOnItsSecond : public KeyWait, public ::testing::WithParamInterface<due_case> {};
+
+TEST_P(CheckOnItsSecond, FiresAtTheStartOfItsSecondAndNotBefore)
+{
+    const due_case &tc = GetParam();
+    constexpr std::int64_t ms = 1000000;
+    fake.mono_ns = 700 * ms;
+    door.seconds_left = static_cast<std::uint16_t>(tc.seconds_left);
+    door.caller_level = tc.level;
+    key_at(tc.key_ns, 'k');
+    if (tc.ends) {
+        EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), tc.output);
+        return;
+    }
+    EXPECT_EQ(wait_key(0), 'k');
+    EXPECT_EQ(take_output(), tc.output);
+}
+
+constexpr std::int64_t ms_ns = 1000000;
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyWait, CheckOnItsSecond,
+    ::testing::Values(due_case{"NoBellsJustBefore", 180 * second - ms_ns, 60000, 50, "", false},
+                      due_case{"BellsJustAfter", 180 * second + ms_ns, 60000, 50, "\a\a\a\a\a", false},
+                      due_case{"TimeLeftJustBefore", 101 * second - ms_ns, 100, 50, "", false},
+                      due_case{"TimeUpJustAfter", 101 * second + ms_ns, 100, 50, "Time's up", true},
+                      due_case{"NoTimeLimitAtNinety", 150 * second, 100, 90, "", false},
+                      due_case{"ActiveJustBeforeTheLimit", 300 * second - ms_ns, 60000, 50, "\a\a\a\a\a", false},
+                      due_case{"InactiveJustAfter", 300 * second + ms_ns, 60000, 50, "Inactive too long", true}),
+    [](const ::testing::TestParamInfo<due_case> &info) { return std::string(info.param.name); });
+
+// Left alone, the wait wakes once a minute at most and when a check is due:
+// at 60, 120 and 180 s (the bells), 240 s, and at the key.
+TEST_F(KeyWait, IdleWaitSleepsUntilDueAMinuteAtMost)
+{
+    key_at(250 * second, 'k');
+    EXPECT_EQ(wait_key(0), 'k');
+    EXPECT_EQ(take_output(), "\a\a\a\a\a");
+    EXPECT_EQ(fake.waits, 5);
+    for (unsigned asked : fake.wait_ms_asked)
+        EXPECT_LE(asked, 60000u);
+}
+
 struct yes_no_case {
     std::string keys;
     int yes_result;

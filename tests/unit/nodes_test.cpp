@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "fake_platform.h"
+#include "lock_holder.h"
 
 namespace {
 
@@ -325,6 +326,72 @@ TEST_F(NodeList, NoOtherActiveNodes)
     EXPECT_EQ(list_nodes(1), 0);
     EXPECT_EQ(take_output(), "\r\n" + listed(" 1", "JOHN CALLER", false) + "\x1b[0mNo other active nodes.\r\r\n");
     EXPECT_EQ(door.default_msg_node, 0);
+}
+
+// Another node holding a record or the name file changes nothing in what
+// the list shows: a record is read without its lock, and a name file that
+// cannot be opened at once is opened again for each name, with the same
+// retries and messages as a single look-up.
+TEST_F(NodeList, RecordLockedByAnotherNodeIsListedAsItIs)
+{
+    lock_test::lock_holder other;
+    ASSERT_TRUE(other.hold(node_file(), F_WRLCK, 2 * node_record_size, node_record_size));
+    EXPECT_EQ(list_nodes(1), 1);
+    EXPECT_EQ(take_output(), "\r\n" + listed(" 1", "JOHN CALLER", false) + listed(" 3", "MARY MODEM", true));
+}
+
+TEST_F(NodeList, NameFileHeldByAnotherNodeIsTriedForEachName)
+{
+    lock_test::lock_holder other;
+    ASSERT_TRUE(other.hold(board.data_dir + "USER/NAME.DAT", F_WRLCK));
+    username(2);
+    const std::string one_lookup = take_output();
+    ASSERT_NE(one_lookup.find("username: couldn't open"), std::string::npos) << one_lookup;
+    EXPECT_EQ(list_nodes(1), 1);
+    const std::string unknown = "\x1b[1m" + one_lookup + "UNKNOWN USER\x1b[0m\x1b[32m at main menu locally\r\n";
+    EXPECT_EQ(take_output(), "\r\n\x1b[1mNode  1: \x1b[0m\x1b[32m" + unknown + "\x1b[1m\x1b[37mNode  3: \x1b[0m\x1b[32m" +
+                                 unknown);
+}
+
+// Records that the file does not hold are looked up where their lines would
+// be, with read_node's report: once, for the first missing node.
+TEST_F(NodeList, RecordsPastTheEndOfTheFileAreReportedInPlace)
+{
+    door.node_count = 6;
+    EXPECT_EQ(list_nodes(1), 1);
+    std::string out = take_output();
+    const std::string lines = "\r\n" + listed(" 1", "JOHN CALLER", false) + listed(" 3", "MARY MODEM", true);
+    EXPECT_EQ(out.substr(0, lines.size()), lines);
+    const std::string missing = "NODE.DAB holds no record for node 5";
+    std::size_t at = out.find(missing, lines.size());
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("holds no record", at + missing.size()), std::string::npos) << out;
+}
+
+// One read of NODE.DAB for the whole list and at most one read for each
+// name shown; the count comes from the kernel's tally of read calls.
+TEST_F(NodeList, ReadsTheNodeFileOnceAndEachNameOnce)
+{
+    std::vector<node_values> nodes;
+    for (int i = 0; i < 250; ++i)
+        nodes.push_back(active(3, static_cast<std::uint16_t>(1 + i % 7)));
+    make(nodes);
+    auto read_calls = [] {
+        std::string io = read_file("/proc/self/io");
+        std::size_t at = io.find("syscr: ");
+        return at == std::string::npos ? -1L : std::atol(io.c_str() + at + 7);
+    };
+    long before = read_calls();
+    if (before < 0)
+        GTEST_SKIP() << "no read-call count in /proc/self/io";
+    long tally_cost = read_calls() - before; // reading the tally counts too
+    before = read_calls();
+    EXPECT_EQ(list_nodes(1), 249);
+    long reads = read_calls() - before - tally_cost;
+    EXPECT_LE(reads, 1 + 7) << "one read of NODE.DAB and one for each of the seven users";
+    std::string out = take_output();
+    EXPECT_EQ(out.find("Error"), std::string::npos);
+    EXPECT_NE(out.find(listed("250", "PAT PACKET", true)), std::string::npos) << "user 5 on node 250";
 }
 
 // ---- Reading and writing records ----

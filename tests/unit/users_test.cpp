@@ -84,6 +84,49 @@ TEST_P(UserFile, UsernameReadsTheRecordOfTheNumber)
     }
 }
 
+// A batch reads every name at its start: with the file gone afterwards,
+// each name still comes back as a single look-up gives it, numbers outside
+// the batch and zero go the single way, and once the outermost batch ends
+// the file is opened again.
+TEST_P(UserFile, BatchedNamesAreThoseOfSingleLookups)
+{
+    const std::uint16_t numbers[] = {1, 3, 5, 6, 10, 11, 65535, 0, 1};
+    std::vector<std::string> single;
+    for (std::uint16_t n : numbers)
+        single.push_back(username(n));
+    take_output();
+    begin_username_batch(numbers, 9);
+    begin_username_batch(numbers, 1); // nested: the outer batch stays
+    end_username_batch();
+    remove_tree(dir + "USER");
+    for (std::size_t i = 0; i < single.size(); ++i)
+        EXPECT_EQ(username(numbers[i]), single[i]) << "user " << numbers[i];
+    EXPECT_EQ(take_output(), "\ausername: called with zero usernumber\r\r\n");
+    username(2);
+    EXPECT_EQ(take_output(), "\ausername: couldn't open " + dir + "USER/NAME.DAT\r\r\n") << "not in the batch";
+    end_username_batch();
+    username(1);
+    EXPECT_EQ(take_output(), "\ausername: couldn't open " + dir + "USER/NAME.DAT\r\r\n") << "after the batch";
+}
+
+// Records far apart come in reads of their own; each name is still its own.
+TEST_P(UserFile, BatchOverALongFile)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3000; ++i)
+        names.push_back(i % 500 == 0 ? "" : "USER " + std::to_string(i));
+    write_file(dir + "USER/NAME.DAT", name_file_bytes(names, GetParam()));
+    const std::uint16_t numbers[] = {3000, 1, 2999, 1500, 3001, 1000, 2};
+    begin_username_batch(numbers, 7);
+    remove_tree(dir + "USER");
+    const char *expected[] = {"DELETED USER", "USER 1", "USER 2999", "DELETED USER", "UNKNOWN USER", "DELETED USER",
+                              "USER 2"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(username(numbers[i]), expected[i]) << "user " << numbers[i];
+    EXPECT_EQ(take_output(), "");
+    end_username_batch();
+}
+
 TEST_P(UserFile, UserZeroIsReportedWithoutOpeningTheFile)
 {
     remove_tree(dir + "USER");
