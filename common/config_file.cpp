@@ -100,7 +100,7 @@ void convert_verifier_config(const cfg_raw_lines &raw)
 void load_config()
 {
     cfg_raw_lines raw;
-    cfg_read_result result = read_cfg_lines(cfg_file_name, raw);
+    cfg_read_result result = read_cfg_lines(cfg_file_path().c_str(), raw);
     if (result == CFG_OPEN_FAILED) {
         put_text("\001h\001r\001iError\001n\001r\001h opening QUIZGATE.CFG\r\n");
         put_text("\001w1hMake sure the file QUIZGATE.CFG exist in the QUIZGATE.EXE Directory.");

@@ -40,6 +40,8 @@ const char *username(std::uint16_t number)
         put_text("\ausername: called with zero usernumber\r\n");
         return looked_up_name.c_str();
     }
+    if (board_without_name_file())
+        return looked_up_name.c_str();
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
@@ -70,6 +72,8 @@ const char *username(std::uint16_t number)
 
 std::uint16_t usernumber(const char *name)
 {
+    if (board_without_name_file())
+        return 0;
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     std::FILE *stream = fd < 0 ? nullptr : fdopen(fd, "rb");

@@ -1,14 +1,83 @@
-// The verifier's command line: the node directory and the switch /D, in any
-// order; CRVNNODE when no directory is given.
+// The verifier's command line: the node directory, the switch /D and the
+// kit's --dropfile PATH, in any order, CRVNNODE when no directory is given;
+// and the failure options --fail-exit N and --on-fail COMMAND.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "platform.h"
 #include "verifier.h"
 
 verifier_state_record verifier_state;
 
+namespace {
+
+bool parse_exit_code(const char *text, std::uint8_t &code)
+{
+    if (!*text || std::strlen(text) > 3)
+        return false;
+    unsigned value = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (value > 255)
+        return false;
+    code = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+// Takes the failure options out of the arguments; false after a line on
+// standard error when one lacks its value or has a wrong one.
+bool take_failure_options(int argc, const char *const *argv, std::vector<const char *> &rest)
+{
+    failure_options.fail_exit = 0;
+    failure_options.on_fail.clear();
+    rest.assign(argv, argv + (argc > 0 ? 1 : 0));
+    for (int i = 1; i < argc; ++i) {
+        bool exit_option = std::strcmp(argv[i], "--fail-exit") == 0;
+        bool command_option = std::strcmp(argv[i], "--on-fail") == 0;
+        if (!exit_option && !command_option) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "quizgate: %s needs a value\n", argv[i]);
+            return false;
+        }
+        const char *value = argv[++i];
+        if (exit_option && !parse_exit_code(value, failure_options.fail_exit)) {
+            std::fprintf(stderr, "quizgate: --fail-exit takes a number from 0 to 255, not \"%s\"\n", value);
+            return false;
+        }
+        if (command_option) {
+            if (std::strlen(value) > failure_options.on_fail.capacity() || !*value) {
+                std::fprintf(stderr, "quizgate: --on-fail takes a command of 1 to %zu characters\n",
+                             failure_options.on_fail.capacity());
+                return false;
+            }
+            failure_options.on_fail.assign(value);
+        }
+    }
+    rest.push_back(nullptr);
+    return true;
+}
+
+} // namespace
+
 command_action read_command_line(int argc, const char *const *argv, const char *environment_node)
 {
+    std::vector<const char *> rest;
     bool debug = false;
-    door_command command = read_door_command_line(argc, argv, environment_node, debug);
+    if (!take_failure_options(argc, argv, rest)) {
+        // --help and --version still win over everything else.
+        door_command early = read_door_command_line(argc, argv, environment_node, debug);
+        return early == DOOR_COMMAND_HELP ? COMMAND_HELP : early == DOOR_COMMAND_VERSION ? COMMAND_VERSION
+                                                                                         : COMMAND_BAD_OPTION;
+    }
+    door_command command =
+        read_door_command_line(static_cast<int>(rest.size()) - 1, rest.data(), environment_node, debug);
     if (command == DOOR_COMMAND_HELP)
         return COMMAND_HELP;
     if (command == DOOR_COMMAND_VERSION)
@@ -21,6 +90,24 @@ void show_usage()
 {
     put_text("usage: quizgate <node directory> [/options]\r\n");
     put_text("\r\noptions: Must Specify NODE DIRECTORY in command line.\r\n");
+}
+
+// --help: the usage, then every option.
+void show_options()
+{
+    console_print("\r\n"
+                  "  /D                 debug: ask every caller, show the values behind each decision\r\n"
+                  "  --dropfile PATH    the drop file to read: DOOR.SYS unless it is named XTRN.DAT\r\n"
+                  "                     (default: XTRN.DAT in the node directory, else DOOR.SYS);\r\n"
+                  "                     its directory is the node directory when none is given\r\n"
+                  "  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\r\n"
+                  "  --on-fail COMMAND  program to run after a failure, without a shell; the caller's\r\n"
+                  "                     data in QUIZGATE_NAME, QUIZGATE_USER, QUIZGATE_NODE,\r\n"
+                  "                     QUIZGATE_LEVEL, QUIZGATE_QUESTION, QUIZGATE_DROPFILE;\r\n"
+                  "                     killed after %d seconds\r\n"
+                  "  --help             this text\r\n"
+                  "  --version          the version\r\n",
+                  failure_hook_timeout_ms / 1000);
 }
 
 void show_version() { console_print("quizgate %s (door kit %s)\n", verifier_version, kit_version); }

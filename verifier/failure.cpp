@@ -6,6 +6,8 @@
 // once all its bytes have reached it.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config_file.h"
@@ -116,6 +118,21 @@ bool write_lines_to(const char *path, open_access access, void (*write_lines)(st
     return true;
 }
 
+// Beside DOOR.SYS the message directory is optional: without it the
+// notice is left out and the log is still written.
+bool notice_skipped(const path_text &notice)
+{
+    if (door.dropfile_kind != DROPFILE_DOOR_SYS)
+        return false;
+    path_text dir = notice;
+    char *slash = std::strrchr(dir.data(), path_sep);
+    if (!slash)
+        return false;
+    slash[1] = '\0';
+    struct stat st;
+    return stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 void write_account_change()
@@ -131,7 +148,9 @@ void write_account_change()
         put_text("\r\n\001r\001h\001i\001n\001w\001hBut since your a SysOp we'll Let it Slide\r\n");
         return;
     }
-    path_text path = join_path(door.node_path.c_str(), "MODUSER.DAT");
+    if (door.dropfile_kind != DROPFILE_XTRN)
+        return; // only the board's own host reads MODUSER.DAT back
+    path_text path = host_new_path(door.node_path.c_str(), "MODUSER.DAT");
     write_lines_to(path.c_str(), ACCESS_RW_CREATE_TRUNCATE, write_moduser_lines, moduser_stream_failed);
 }
 
@@ -141,10 +160,14 @@ void send_notice()
     verifier_config_record &c = verifier_config;
     c.notify_path.append(c.notify_user.c_str());
     c.notify_path.append(".MSG");
-    if (!write_lines_to(c.notify_path.c_str(), ACCESS_RW_CREATE_APPEND, write_notice_lines, notice_stream_failed))
-        return;
-    put_text("\001yMessage Sent to Sysop\r\n");
-    if (!write_lines_to(c.log_file.c_str(), ACCESS_RW_CREATE_APPEND, write_log_lines, log_stream_failed))
+    path_text notice = host_new_path("", c.notify_path.c_str());
+    if (!notice_skipped(notice)) {
+        if (!write_lines_to(notice.c_str(), ACCESS_RW_CREATE_APPEND, write_notice_lines, notice_stream_failed))
+            return;
+        put_text("\001yMessage Sent to Sysop\r\n");
+    }
+    path_text log = host_new_path("", c.log_file.c_str());
+    if (!write_lines_to(log.c_str(), ACCESS_RW_CREATE_APPEND, write_log_lines, log_stream_failed))
         return;
     put_text("\001yLog Updated\r\n");
     if (door.caller_level >= 90)

@@ -12,7 +12,11 @@ int main(int argc, char **argv)
     switch (read_command_line(argc, argv, std::getenv("CRVNNODE"))) {
     case COMMAND_HELP:
         show_usage();
+        show_options();
         door_exit(0);
+    case COMMAND_BAD_OPTION:
+        show_usage();
+        door_exit(1);
     case COMMAND_VERSION:
         show_version();
         door_exit(0);

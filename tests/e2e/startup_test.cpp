@@ -56,7 +56,9 @@ TEST_F(DoorTest, HelpShowsUsageWithoutWaiting)
     pty_session s;
     start(s, {"--help"}, {}, root);
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_EQ(s.raw, wire(usage_text));
+    EXPECT_EQ(s.raw.rfind(wire(usage_text), 0), 0u) << s.raw;
+    for (const char *option : {"/D", "--dropfile PATH", "--fail-exit N", "--on-fail COMMAND"})
+        EXPECT_NE(s.raw.find(option, usage_text.size()), std::string::npos) << option;
 }
 
 TEST_F(DoorTest, VersionShowsProgramAndKitVersions)

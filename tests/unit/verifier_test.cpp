@@ -250,6 +250,7 @@ protected:
         door.caller_term = 3;
         door.current_attr = 7;
         door.caller_phone.assign("555-123-4567");
+        door.dropfile_path.assign("/node1/XTRN.DAT");
     }
 };
 
@@ -279,6 +280,7 @@ TEST_F(GateRun, DebugShowsTheValuesAndGoesOn)
               "\x1b[35m User Level = \x1b[37m 99\r\r\n"
               "\r\r\n\rAlways Run in DeBUG / Run Chance Configed for\x1b[33m 05\x1b[34m /\x1b[33m 01"
               "\x1b[31m odds\r\r\n"
+              "Drop File Read:\x1b[37m /node1/XTRN.DAT\r\r\n"
               "Question = YNN Random Roll = 1");
     EXPECT_EQ(verifier_state.question, QUESTION_PHONE);
 }
