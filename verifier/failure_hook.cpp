@@ -55,7 +55,9 @@ std::string resolve_program(const char *command)
     for (;;) {
         std::size_t end = dirs.find(':', at);
         std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + command;
+        if (dir.empty())
+            dir = ".";
+        std::string candidate = dir + (dir.back() == '/' ? "" : "/") + command;
         if (is_executable_file(candidate))
             return candidate;
         if (end == std::string::npos)
