@@ -52,8 +52,40 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"LongPathCut", {"/0123456789/0123456789/0123456789/0123456789/0123456789"}, nullptr,
                      COMMAND_RUN, "/0123456789/0123456789/0123456789/0123456789", 0},
         command_case{"Help", {"/bbs/node1", "--help"}, nullptr, COMMAND_HELP, "", 0},
-        command_case{"Version", {"--version"}, nullptr, COMMAND_VERSION, "", 0}),
+        command_case{"Version", {"--version"}, nullptr, COMMAND_VERSION, "", 0},
+        // the drop file's directory is the node's when none is given
+        command_case{"DropFileGivesTheDirectory", {"--dropfile", "/bbs/node4/DOOR.SYS"}, nullptr, COMMAND_RUN,
+                     "/bbs/node4/", 0},
+        command_case{"DropFileBeatsEnvironment", {"--dropfile", "/bbs/node4/door.sys"}, "/bbs/node2", COMMAND_RUN,
+                     "/bbs/node4/", 0},
+        command_case{"DirectoryBeatsDropFile", {"--dropfile", "/x/DOOR.SYS", "/bbs/node1"}, nullptr, COMMAND_RUN,
+                     "/bbs/node1/", 0},
+        command_case{"DropFileInTheCurrentDirectory", {"--dropfile", "DOOR.SYS"}, nullptr, COMMAND_RUN, "./", 0},
+        command_case{"DropFileWithoutName", {"/bbs/node1", "--dropfile"}, nullptr, COMMAND_USAGE, "/bbs/node1", 0},
+        command_case{"FailureOptionValuesAreNoDirectory",
+                     {"--fail-exit", "3", "/bbs/node1", "--on-fail", "/bbs/hook"}, nullptr, COMMAND_RUN,
+                     "/bbs/node1/", 0},
+        command_case{"FailExitTooLarge", {"/bbs/node1", "--fail-exit", "256"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"FailExitNotANumber", {"/bbs/node1", "--fail-exit", "-1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"OnFailWithoutCommand", {"/bbs/node1", "--on-fail"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"HelpBeatsABadOption", {"--fail-exit", "x", "--help"}, nullptr, COMMAND_HELP, "", 0}),
     [](const ::testing::TestParamInfo<command_case> &info) { return std::string(info.param.name); });
+
+TEST(CommandLineOptions, TakesTheirValues)
+{
+    const char *argv[] = {"quizgate", "--on-fail", "lower-level", "--dropfile", "/bbs/node4/DOOR.SYS",
+                          "--fail-exit", "255"};
+    ASSERT_EQ(read_command_line(7, argv, nullptr), COMMAND_RUN);
+    EXPECT_EQ(failure_options.fail_exit, 255);
+    EXPECT_STREQ(failure_options.on_fail.c_str(), "lower-level");
+    EXPECT_STREQ(door.dropfile_name.c_str(), "/bbs/node4/DOOR.SYS");
+
+    const char *plain[] = {"quizgate", "/bbs/node1"};
+    ASSERT_EQ(read_command_line(2, plain, nullptr), COMMAND_RUN);
+    EXPECT_EQ(failure_options.fail_exit, 0) << "each reading starts from the defaults";
+    EXPECT_TRUE(failure_options.on_fail.empty());
+    EXPECT_TRUE(door.dropfile_name.empty());
+}
 
 TEST(Generator, ClassicSequenceAndRange)
 {
