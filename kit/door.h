@@ -172,7 +172,8 @@ int keep_known_codes(char *text);
 extern fixed_text<25> looked_up_name;
 const char *username(std::uint16_t number);
 std::uint16_t usernumber(const char *name);
-// Shows a text file with its Ctrl-A codes; upper-cases `path` in place.
+// Shows a text file with its Ctrl-A codes; upper-cases `path` in place and
+// opens that name, or else the file of that name in another case.
 void printfile(char *path);
 // `out` needs 14 bytes.
 char *format_thousands(std::uint32_t value, char *out);

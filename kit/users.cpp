@@ -105,7 +105,9 @@ void printfile(char *path)
         if (*p >= 'a' && *p <= 'z')
             *p = static_cast<char>(*p - 32);
     put_char('\n');
-    int fd = nopen(path, ACCESS_READ);
+    // The upper-cased name first, then the name in the case it has here.
+    path_text found = host_path("", path);
+    int fd = nopen(found.c_str(), ACCESS_READ);
     if (fd < 0) {
         print_text("File not Found: %s\r\n", path);
         return;

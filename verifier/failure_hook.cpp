@@ -120,7 +120,10 @@ int start_program(const std::string &program, pid_t *pid)
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    if (fcntl(STDERR_FILENO, F_GETFD) == -1) // a host that closed it
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     posix_spawnattr_init(&attr);
     // Caught signals are reset by the exec itself; the door ignores
     // SIGPIPE, and the command starts with every signal at its default,
