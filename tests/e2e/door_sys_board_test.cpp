@@ -2,6 +2,7 @@
 // failure options --fail-exit and --on-fail, the hot keys there; a board
 // with both drop files, and one whose host wrote every name in lower case,
 // both running the typical failing run as the board's own host sees it.
+#include <chrono>
 #include <sys/stat.h>
 
 #include "question_run.h"
@@ -180,6 +181,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(hook_case{"Missing", -1, "could not be started: No such file or directory"},
                       hook_case{"NonZeroExit", 5, "ended with exit status 5"}),
     [](const ::testing::TestParamInfo<hook_case> &info) { return std::string(info.param.name); });
+
+// The door waits its full bound for a command that hangs, kills it, and
+// still ends with the failure's code.
+TEST_F(DoorSysBoard, HangingCommandIsKilledAfterThirtySeconds)
+{
+    write_file(root + "hang.sh", "#!/bin/sh\nexec /bin/sleep 120\n");
+    chmod((root + "hang.sh").c_str(), 0700);
+    pty_session s;
+    start(s, {board.node_dir, "--on-fail", root + "hang.sh", "--fail-exit", "6"});
+    const std::string field = field_blanks(4);
+    ASSERT_TRUE(wait_for_nth(s, field, 1)) << s.raw;
+    send_keys(s, "1111\r");
+    ASSERT_TRUE(wait_for_nth(s, field, 2)) << s.raw;
+    send_keys(s, "2222\r");
+    ASSERT_TRUE(wait_for_output(s, "Log Updated")) << s.raw;
+    auto logged = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_exit(s, 45000), 6) << s.raw;
+    auto waited = std::chrono::steady_clock::now() - logged;
+    EXPECT_GE(waited, std::chrono::seconds(29));
+    EXPECT_LT(waited, std::chrono::seconds(40));
+    const std::string report = "On-fail command " + root + "hang.sh did not end within 30 seconds and was killed";
+    EXPECT_EQ(read_file(log_path()), log_entry("2222") + "    " + report + "\r\n");
+    EXPECT_NE(s.raw.find("quizgate: " + report), std::string::npos) << s.raw;
+}
 
 TEST_F(DoorSysBoard, BadOptionValuesStopAtOnce)
 {
