@@ -254,6 +254,28 @@ TEST_F(DoorSys, NamedFileMissing)
     EXPECT_EXIT(door_init(), ExitedWithCode(1), ::testing::Eq("Can't open node1/DOOR9.SYS\r\n"));
 }
 
+// The board's own host writing every name in lower case: each file is
+// found, INTRCRVN.DAT read and deleted, NODE.DAB opened, the name file
+// probed and used.
+TEST_F(DoorSys, LowerCaseNamesOfTheBoardsOwnHost)
+{
+    options.xtrn_dat = true;
+    options.door_sys = false;
+    options.host_files = true;
+    options.lower_case_names = true;
+    options.name_width = 30;
+    build();
+    write_file(board.node_dir + "intrcrvn.dat", "4660\r\n");
+    door_init();
+    EXPECT_EQ(door.dropfile_kind, DROPFILE_XTRN);
+    EXPECT_EQ(door.status_word_addr, 4660u);
+    EXPECT_FALSE(path_exists(board.node_dir + "intrcrvn.dat"));
+    EXPECT_GE(door.node_handle, 0);
+    EXPECT_EQ(door.name_width, 30);
+    EXPECT_EQ(std::string(username(3)), "MARY MODEM");
+    EXPECT_EQ(take_output(), "\x1b[0m") << "no error";
+}
+
 // ---- The host's other files are optional ----
 
 TEST_F(DoorSys, RunsWithoutTheHostsOtherFiles)
