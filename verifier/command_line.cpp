@@ -95,18 +95,19 @@ void show_usage()
 // --help: the usage, then every option.
 void show_options()
 {
-    console_print("\r\n"
-                  "  /D                 debug: ask every caller, show the values behind each decision\r\n"
-                  "  --dropfile PATH    the drop file to read: DOOR.SYS unless it is named XTRN.DAT\r\n"
-                  "                     (default: XTRN.DAT in the node directory, else DOOR.SYS);\r\n"
-                  "                     its directory is the node directory when none is given\r\n"
-                  "  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\r\n"
-                  "  --on-fail COMMAND  program to run after a failure, without a shell; the caller's\r\n"
-                  "                     data in QUIZGATE_NAME, QUIZGATE_USER, QUIZGATE_NODE,\r\n"
-                  "                     QUIZGATE_LEVEL, QUIZGATE_QUESTION, QUIZGATE_DROPFILE;\r\n"
-                  "                     killed after %d seconds\r\n"
-                  "  --help             this text\r\n"
-                  "  --version          the version\r\n",
+    console_print("\n"
+                  "  /D                 debug: every caller is asked, and the values behind\n"
+                  "                     each decision are shown\n"
+                  "  --dropfile PATH    the drop file: DOOR.SYS unless it is named XTRN.DAT\n"
+                  "                     (default: XTRN.DAT in the node directory, else DOOR.SYS);\n"
+                  "                     its directory is the node directory when none is given\n"
+                  "  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
+                  "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
+                  "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
+                  "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
+                  "                     QUIZGATE_DROPFILE; killed after %d seconds\n"
+                  "  --help             this text\n"
+                  "  --version          the versions\n",
                   failure_hook_timeout_ms / 1000);
 }
 
