@@ -118,8 +118,9 @@ bool write_lines_to(const char *path, open_access access, void (*write_lines)(st
     return true;
 }
 
-// Beside DOOR.SYS the message directory is optional: without it the
-// notice is left out and the log is still written.
+// Beside DOOR.SYS the message directory is optional: when none is named
+// or the one named is not there, the notice is left out and the log is
+// still written.
 bool notice_skipped(const path_text &notice)
 {
     if (door.dropfile_kind != DROPFILE_DOOR_SYS)
@@ -127,7 +128,7 @@ bool notice_skipped(const path_text &notice)
     path_text dir = notice;
     char *slash = std::strrchr(dir.data(), path_sep);
     if (!slash)
-        return false;
+        return true;
     slash[1] = '\0';
     struct stat st;
     return stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);

@@ -96,6 +96,44 @@ TEST_F(DoorSysBoard, FailingRunLogsRunsTheCommandAndExitsWithTheCode)
     EXPECT_EQ(s.raw.find("Error"), std::string::npos) << s.raw;
 }
 
+// The message directory is optional there: a notice only where one is.
+struct notice_case {
+    const char *name;
+    const char *notify_path; // line 16 of QUIZGATE.CFG
+    bool directory_made;
+    const char *notice;      // below the board's root; empty: none anywhere
+};
+
+class NoticeOnDoorSys : public DoorSysBoard, public ::testing::WithParamInterface<notice_case> {};
+
+TEST_P(NoticeOnDoorSys, OnlyWhereAMessageDirectoryIs)
+{
+    const notice_case &c = GetParam();
+    std::vector<std::string> config = options.config;
+    config[15] = c.notify_path;
+    write_file(board.door_dir + "QUIZGATE.CFG", join_lines(config, "\r\n"));
+    if (c.directory_made)
+        make_dirs(root + "msgs/");
+    pty_session s;
+    EXPECT_EQ(fail_twice(s, {}), 0) << s.raw;
+    EXPECT_EQ(read_file(log_path()), log_entry("2222"));
+    EXPECT_EQ(s.raw.find("Error"), std::string::npos) << s.raw;
+    if (*c.notice) {
+        EXPECT_NE(read_file(root + c.notice).find("Failed Corvane Information Verifier"), std::string::npos);
+        EXPECT_NE(find_row(s, "Message Sent to Sysop"), -1) << s.raw;
+    } else {
+        EXPECT_EQ(s.raw.find("Message Sent"), std::string::npos) << s.raw;
+        EXPECT_FALSE(path_exists(board.door_dir + "0001.MSG"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoticeOnDoorSys,
+    ::testing::Values(notice_case{"NoneNamed", "", false, ""},
+                      notice_case{"NamedButMissing", "../data/MSGS/", false, ""},
+                      notice_case{"NamedAndThere", "../msgs/", true, "msgs/0001.MSG"}),
+    [](const ::testing::TestParamInfo<notice_case> &info) { return std::string(info.param.name); });
+
 TEST_F(DoorSysBoard, WithoutOptionsAFailureEndsWithZero)
 {
     pty_session s;
