@@ -1,5 +1,6 @@
-// Start-up: the drop file XTRN.DAT, the optional INTRCRVN.DAT, the node
-// status file and the record width of the user-name file.
+// Start-up: the drop file XTRN.DAT (or DOOR.SYS, read in door_sys.cpp), the
+// optional INTRCRVN.DAT, the node status file and the record width of the
+// user-name file.
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
