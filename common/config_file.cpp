@@ -101,14 +101,14 @@ void convert_verifier_config(const cfg_raw_lines &raw)
 void load_config()
 {
     cfg_raw_lines raw;
-    cfg_read_result result = read_cfg_lines(cfg_file_name, raw);
+    cfg_read_result result = read_cfg_lines(cfg_file_path().c_str(), raw);
     int error = errno;
     if (result != CFG_READ_OK) {
         char here[4096];
         if (!getcwd(here, sizeof here))
             std::snprintf(here, sizeof here, ".");
-        char path[4200];
-        std::snprintf(path, sizeof path, "%s%s%s", here, here[1] ? "/" : "", cfg_file_name);
+        char path[4400];
+        std::snprintf(path, sizeof path, "%s%s%s", here, here[1] ? "/" : "", cfg_file_path().c_str());
         tell_operator_failure(result == CFG_OPEN_FAILED ? "can't open" : "can't read", path, error);
         if (result == CFG_OPEN_FAILED) {
             put_text("\001h\001r\001iError\001n\001r\001h opening QUIZGATE.CFG\r\n");

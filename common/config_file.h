@@ -9,6 +9,8 @@
 
 inline constexpr int cfg_line_count = 29;
 inline constexpr const char *cfg_file_name = "QUIZGATE.CFG";
+// QUIZGATE.CFG in the current directory, whatever the case of its name.
+inline path_text cfg_file_path() { return host_path("", cfg_file_name); }
 inline constexpr const char *log_file_name = "QUIZGATE.LOG";
 
 // Only the first 80 characters of a line are significant.

@@ -1,7 +1,7 @@
-// The command line both programs take: the node directory and the switch
-// /D (or -d, --debug) in any order, CRVNNODE when no directory is given;
-// -h/--help, -V/--version, and --utf8 or QUIZGATE_UTF8=1 for a caller's
-// terminal that speaks UTF-8.
+// The command line both programs take: the node directory, the switch /D
+// (or -d, --debug) and --dropfile PATH in any order; without a directory,
+// the drop file's directory, else CRVNNODE. -h/--help, -V/--version, and
+// --utf8 or QUIZGATE_UTF8=1 for a caller's terminal that speaks UTF-8.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -29,6 +29,17 @@ bool environment_asks_utf8()
     return value && (std::strcmp(value, "1") == 0 || strcasecmp(value, "yes") == 0 || strcasecmp(value, "on") == 0);
 }
 
+// Without a node directory, the drop file's own directory is the node's.
+void node_path_from_dropfile()
+{
+    const char *name = door.dropfile_name.c_str();
+    const char *slash = std::strrchr(name, path_sep);
+    if (slash)
+        door.node_path.assign(name, static_cast<std::size_t>(slash - name + 1));
+    else
+        door.node_path.assign(".");
+}
+
 } // namespace
 
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
@@ -41,16 +52,24 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
             return DOOR_COMMAND_VERSION;
     }
     door.node_path.clear();
+    door.dropfile_name.clear();
     debug_switch = false;
     line_utf8 = environment_asks_utf8();
     for (int i = 1; i < argc; ++i) {
-        if (is_debug_switch(argv[i]))
+        if (std::strcmp(argv[i], "--dropfile") == 0) {
+            if (i + 1 == argc)
+                return DOOR_COMMAND_USAGE;
+            door.dropfile_name.assign(argv[++i]);
+        } else if (is_debug_switch(argv[i])) {
             debug_switch = true;
-        else if (std::strcmp(argv[i], "--utf8") == 0)
+        } else if (std::strcmp(argv[i], "--utf8") == 0) {
             line_utf8 = true;
-        else
+        } else {
             door.node_path.assign(argv[i]); // the last directory wins
+        }
     }
+    if (door.node_path.empty() && !door.dropfile_name.empty())
+        node_path_from_dropfile();
     if (door.node_path.empty() && environment_node)
         door.node_path.assign(environment_node);
     if (door.node_path.empty())

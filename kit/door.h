@@ -43,9 +43,25 @@ enum open_access {
 
 inline constexpr std::size_t line_record_size = 512;
 
+// The two drop files the kit reads: the board's own XTRN.DAT, whose host
+// also keeps NODE.DAB, USER/NAME.DAT and MSGS/ and reads MODUSER.DAT back,
+// and the common DOOR.SYS of other hosts, beside which those files are
+// optional.
+enum dropfile_format : std::uint8_t { DROPFILE_XTRN, DROPFILE_DOOR_SYS };
+
 struct door_context {
     // Set by the program before door_init.
     fixed_text<44> node_path;
+    // The drop file named on the command line (--dropfile), or empty: then
+    // XTRN.DAT in the node directory, or DOOR.SYS when there is none.
+    fixed_text<255> dropfile_name;
+
+    // Which drop file door_init read, and its full path.
+    dropfile_format dropfile_kind;
+    fixed_text<255> dropfile_path;
+    // Whether the board has USER/NAME.DAT; node_handle is -1 when it has
+    // no NODE.DAB (only ever on a DOOR.SYS board).
+    bool has_name_file;
 
     // From the drop file.
     fixed_text<25> caller_name;
@@ -163,7 +179,8 @@ const char *username(std::uint16_t number);
 void begin_username_batch(const std::uint16_t *numbers, int count);
 void end_username_batch();
 std::uint16_t usernumber(const char *name);
-// Shows a text file with its Ctrl-A codes; upper-cases `path` in place.
+// Shows a text file with its Ctrl-A codes; upper-cases `path` in place and
+// opens that name, or else the file of that name in another case.
 void printfile(char *path);
 // `out` needs 14 bytes.
 char *format_thousands(std::uint32_t value, char *out);
@@ -210,8 +227,9 @@ void send_message_dialog();
 
 // ---- Command line ----
 enum door_command { DOOR_COMMAND_RUN, DOOR_COMMAND_USAGE, DOOR_COMMAND_HELP, DOOR_COMMAND_VERSION };
-// Fills node_path (ending in the separator) from the arguments or, when
-// none names a directory, from `environment_node` (CRVNNODE, or null);
+// Fills node_path (ending in the separator) and dropfile_name (--dropfile
+// PATH) from the arguments; when none names a directory, node_path is the
+// drop file's directory or else `environment_node` (CRVNNODE, or null);
 // `debug_switch` tells whether /D was given. --help and --version are no
 // node directories.
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
@@ -240,6 +258,33 @@ path_text join_path(const char *dir, const char *name);
 path_text name_file_path();
 // Reads up to `len` bytes at `offset` in one read; returns the count.
 std::size_t read_at(int fd, long offset, char *buf, std::size_t len);
+
+// ---- The host's file names, whatever their case ----
+// `dir` (ending in the separator, or empty for the current directory)
+// followed by `name`, whose parts are separated by the separator: each part
+// is the exact name when that exists, otherwise the entry of its directory
+// that differs from it only in case. A part found neither way is kept as
+// given, and so is the rest of the name.
+path_text host_path(const char *dir, const char *name);
+// A file the door creates for the host: the existing file in any case, or
+// else `name` in the case the host uses in its directory: lower case when
+// more of the names there are in lower case than in upper case, upper case
+// otherwise (also when the directory shows nothing).
+path_text host_new_path(const char *dir, const char *name);
+
+// The node's drop file: the one named by dropfile_name (DOOR.SYS unless
+// its name is XTRN.DAT), else XTRN.DAT in the node directory, else
+// DOOR.SYS there; both looked up whatever their case. With neither, the
+// path of XTRN.DAT.
+dropfile_format find_drop_file(path_text &path);
+// Reads DOOR.SYS into the door context; false when it cannot be opened.
+bool read_door_sys(const char *path);
+// True for a DOOR.SYS board that lacks NODE.DAB: no node list and no
+// messages between nodes.
+bool board_without_node_file();
+// True for a DOOR.SYS board that lacks USER/NAME.DAT: every user number
+// is an unknown user, found silently.
+bool board_without_name_file();
 
 // Converts every backslash of a path read from a host file or the command
 // line into the native separator.

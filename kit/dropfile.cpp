@@ -1,5 +1,6 @@
-// Start-up: the drop file XTRN.DAT, the optional INTRCRVN.DAT, the node
-// status file and the record width of the user-name file.
+// Start-up: the drop file XTRN.DAT (or DOOR.SYS, read in door_sys.cpp), the
+// optional INTRCRVN.DAT, the node status file and the record width of the
+// user-name file.
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -197,7 +198,17 @@ void read_trailing_lines(text_file &file)
 
 void read_drop_file()
 {
-    path_text path = join_path(door.node_path.c_str(), "XTRN.DAT");
+    path_text path;
+    door.dropfile_kind = find_drop_file(path);
+    door.dropfile_path = path;
+    if (door.dropfile_kind == DROPFILE_DOOR_SYS) {
+        if (!read_door_sys(path.c_str())) {
+            console_print("Can't open %s\n", path.c_str());
+            door_exit(1);
+        }
+        release_names();
+        return;
+    }
     text_file file;
     if (!load_text_file(path.c_str(), file)) {
         console_print("Can't open %s\n", path.c_str());
@@ -213,7 +224,7 @@ void read_drop_file()
 // delete it.
 void read_status_override()
 {
-    path_text path = join_path(door.node_path.c_str(), "INTRCRVN.DAT");
+    path_text path = host_path(door.node_path.c_str(), "INTRCRVN.DAT");
     if (!file_exists(path.c_str()))
         return;
     text_file file;
@@ -229,10 +240,15 @@ void read_status_override()
 
 void open_node_file()
 {
-    path_text path = join_path(door.node_status_dir.c_str(), "NODE.DAB");
+    path_text path = host_path(door.node_status_dir.c_str(), "NODE.DAB");
     static bool node_file_open = false;
     if (node_file_open)
         close(door.node_handle);
+    if (door.dropfile_kind == DROPFILE_DOOR_SYS && !file_exists(path.c_str())) {
+        door.node_handle = -1; // optional beside DOOR.SYS
+        node_file_open = false;
+        return;
+    }
     door.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
     node_file_open = door.node_handle >= 0;
     if (door.node_handle < 0) {
@@ -245,6 +261,11 @@ void open_node_file()
 void probe_name_width()
 {
     path_text path = name_file_path();
+    door.has_name_file = door.dropfile_kind == DROPFILE_XTRN || file_exists(path.c_str());
+    if (!door.has_name_file) {
+        door.name_width = 30; // optional beside DOOR.SYS
+        return;
+    }
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
         console_print("\r\n\aError opening %s\r\n", path.c_str());
@@ -263,7 +284,8 @@ void door_init()
     install_break_handler();
     door.desqview = yield_version; // the idle yield of the key wait is always there
     read_drop_file();
-    read_status_override();
+    if (door.dropfile_kind == DROPFILE_XTRN)
+        read_status_override();
     door.started_at = static_cast<std::int32_t>(platform.now_seconds());
     door.carry_text.clear();
     set_attr(7);

@@ -131,7 +131,7 @@ path_text join_path(const char *dir, const char *name)
     return path;
 }
 
-path_text name_file_path() { return join_path(door.board_data_dir.c_str(), "USER/NAME.DAT"); }
+path_text name_file_path() { return host_path(door.board_data_dir.c_str(), "USER/NAME.DAT"); }
 
 // The host's files are regular files: one read returns every byte up to
 // their end, unless a signal interrupts it.

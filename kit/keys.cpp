@@ -104,8 +104,24 @@ void run_hotkey_dialog(void (*dialog)())
     restore_current_line();
 }
 
-void message_dialog() { send_message_dialog(); }
-void node_list_dialog() { list_nodes(1); }
+// A DOOR.SYS board without NODE.DAB has neither: one line says so.
+void no_node_list_line() { put_text("\001n\001gThis board offers no node list or messages."); }
+
+void message_dialog()
+{
+    if (board_without_node_file())
+        no_node_list_line();
+    else
+        send_message_dialog();
+}
+
+void node_list_dialog()
+{
+    if (board_without_node_file())
+        no_node_list_line();
+    else
+        list_nodes(1);
+}
 
 int seconds_since(std::int64_t start) { return static_cast<int>(platform.now_seconds() - start); }
 

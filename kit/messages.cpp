@@ -17,11 +17,14 @@ namespace {
 constexpr std::size_t message_chunk_max = 32767;
 constexpr int message_max = 70;
 
+// A message file, whatever the case of the directory's and the file's
+// names; a new one takes the case of the files beside it.
 path_text msgs_path(const char *name)
 {
-    path_text path = join_path(door.board_data_dir.c_str(), "MSGS/");
-    path.append(name);
-    return path;
+    fixed_text<32> relative;
+    relative.assign("MSGS/");
+    relative.append(name);
+    return host_new_path(door.board_data_dir.c_str(), relative.c_str());
 }
 
 path_text user_msg_path(std::uint16_t user_number)

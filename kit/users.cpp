@@ -155,6 +155,8 @@ const char *username(std::uint16_t number)
         looked_up_name = known->name;
         return looked_up_name.c_str();
     }
+    if (board_without_name_file())
+        return looked_up_name.c_str();
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
@@ -168,6 +170,8 @@ const char *username(std::uint16_t number)
 
 std::uint16_t usernumber(const char *name)
 {
+    if (board_without_name_file())
+        return 0;
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     std::FILE *stream = fd < 0 ? nullptr : fdopen(fd, "rb");
@@ -199,7 +203,9 @@ void printfile(char *path)
         if (*p >= 'a' && *p <= 'z')
             *p = static_cast<char>(*p - 32);
     put_char('\n');
-    int fd = nopen(path, ACCESS_READ);
+    // The upper-cased name first, then the name in the case it has here.
+    path_text found = host_path("", path);
+    int fd = nopen(found.c_str(), ACCESS_READ);
     if (fd < 0) {
         print_text("File not Found: %s\r\n", path);
         return;

@@ -73,7 +73,7 @@ void load_setup_config()
 {
     // A file that opens but cannot be read starts from empty values too,
     // silently, as the dialog does after the create question.
-    if (read_setup_config(cfg_file_name, setup_config) == CFG_OPEN_FAILED)
+    if (read_setup_config(cfg_file_path().c_str(), setup_config) == CFG_OPEN_FAILED)
         ask_to_create();
     loaded_notify_user = setup_config.notify_user;
     loaded_log_dir = setup_config.log_dir;

@@ -61,9 +61,10 @@ bool run_passes()
 
 [[noreturn]] void write_and_exit()
 {
-    if (!write_setup_config(setup_config, cfg_file_name)) {
+    path_text path = cfg_file_path(); // the name it was read from, in its case
+    if (!write_setup_config(setup_config, path.c_str())) {
         console_print("QUIZGATE.CFG WRITE ERROR\r\n");
-        console_print("Error opening %s for write\r\n", cfg_file_name);
+        console_print("Error opening %s for write\r\n", path.c_str());
         door_exit(0);
     }
     door_exit(1);

@@ -1,5 +1,6 @@
 #include "board_fixture.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,24 @@ std::vector<std::string> drop_lines(const drop_values &v)
     lines.insert(lines.end(), v.b1_b4.begin(), v.b1_b4.end());
     for (const std::string &line : {v.b5, v.b6, v.b7, v.zip, v.b9, v.b10, v.idle_options, v.b12})
         lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> door_sys_lines(const door_sys_values &v)
+{
+    std::vector<std::string> lines = {
+        "COM0:", "38400", "8", std::to_string(v.node), "Y", "Y", "N", "N", "N", v.caller_name,
+        "SPRINGFIELD, IL", v.home_phone, v.work_phone, "SECRET", v.level, "12", "12/21/26", v.seconds_left,
+        v.minutes_left, v.graphics, v.rows, "N", "1,2", "1", "12/31/99", v.user_number, "Z", "0", "0", "0",
+        "9999",
+    };
+    if (!v.long_form)
+        return lines;
+    const std::vector<std::string> long_lines = {
+        v.birth, "/bbs/data/", "/bbs/gen/", v.sysop_name, "JOHNNY", "00:00", "Y", "N", "Y", "7", "0",
+        "12/21/26", "06:00", "05:00", "9999", "0", "0", "0", "A comment", "3", "10",
+    };
+    lines.insert(lines.end(), long_lines.begin(), long_lines.end());
     return lines;
 }
 
@@ -123,17 +142,29 @@ std::vector<std::string> sample_config_lines()
     };
 }
 
+std::string board_name(const board_options &options, const std::string &name)
+{
+    std::string out = name;
+    if (options.lower_case_names)
+        for (char &ch : out)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
 board_layout make_board(const std::string &root, const board_options &options)
 {
+    auto named = [&](const std::string &name) { return board_name(options, name); };
     board_layout b;
     b.root = root.back() == '/' ? root : root + "/";
     b.node_dir = b.root + "node1/";
     b.ctrl_dir = b.root + "ctrl/";
     b.data_dir = b.root + "data/";
     b.door_dir = b.root + "door/";
-    for (const std::string &dir : {b.ctrl_dir, b.data_dir + "USER/", b.data_dir + "MSGS/", b.door_dir,
-                                   b.root + "logs/"})
+    for (const std::string &dir : {b.door_dir, b.root + "logs/"})
         make_dirs(dir);
+    if (options.host_files)
+        for (const std::string &dir : {b.ctrl_dir, b.data_dir + named("USER/"), b.data_dir + named("MSGS/")})
+            make_dirs(dir);
     std::size_t node_count = options.nodes.size();
     for (std::size_t i = 0; i < node_count; ++i) {
         std::string dir = b.root + "node" + std::to_string(i + 1) + "/";
@@ -141,13 +172,22 @@ board_layout make_board(const std::string &root, const board_options &options)
         drop_values drop = options.drop;
         drop.this_node = static_cast<int>(i + 1);
         drop.node_count = static_cast<int>(node_count);
-        write_file(dir + "XTRN.DAT", join_lines(drop_lines(i == 0 ? options.drop : drop), options.drop_line_end));
+        if (options.xtrn_dat)
+            write_file(dir + named("XTRN.DAT"),
+                       join_lines(drop_lines(i == 0 ? options.drop : drop), options.drop_line_end));
+        door_sys_values door_sys = options.door_sys_drop;
+        if (i != 0)
+            door_sys.node = static_cast<int>(i + 1);
+        if (options.door_sys)
+            write_file(dir + named("DOOR.SYS"), join_lines(door_sys_lines(door_sys), options.drop_line_end));
     }
-    std::string records;
-    for (const node_values &node : options.nodes)
-        records += node_record_bytes(node);
-    write_file(b.ctrl_dir + "NODE.DAB", records);
-    write_file(b.data_dir + "USER/NAME.DAT", name_file_bytes(options.user_names, options.name_width));
-    write_file(b.door_dir + "QUIZGATE.CFG", join_lines(options.config, "\r\n"));
+    if (options.host_files) {
+        std::string records;
+        for (const node_values &node : options.nodes)
+            records += node_record_bytes(node);
+        write_file(b.ctrl_dir + named("NODE.DAB"), records);
+        write_file(b.data_dir + named("USER/NAME.DAT"), name_file_bytes(options.user_names, options.name_width));
+    }
+    write_file(b.door_dir + named("QUIZGATE.CFG"), join_lines(options.config, "\r\n"));
     return b;
 }

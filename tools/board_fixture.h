@@ -1,6 +1,6 @@
 // Writes the host's files of a board byte by byte, from their documented
-// layouts, without the kit's readers or structures: XTRN.DAT, INTRCRVN.DAT,
-// NODE.DAB, USER/NAME.DAT, MSGS/ and QUIZGATE.CFG.
+// layouts, without the kit's readers or structures: XTRN.DAT, DOOR.SYS,
+// INTRCRVN.DAT, NODE.DAB, USER/NAME.DAT, MSGS/ and QUIZGATE.CFG.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,27 @@ struct drop_values {
 // Lines 1 to 32, the name lines and B1 to B12, without line ends.
 std::vector<std::string> drop_lines(const drop_values &values);
 
+// The values of the common drop file DOOR.SYS that other hosts write; the
+// lines the door does not read hold typical values of their own.
+struct door_sys_values {
+    int node = 1;                            // line 4
+    std::string caller_name = "JOHN CALLER"; // line 10
+    std::string home_phone = "555-123-4567"; // line 12
+    std::string work_phone = "555 123-9999"; // line 13
+    std::string level = "50";                // line 15
+    std::string seconds_left = "3600";       // line 18
+    std::string minutes_left = "60";         // line 19
+    std::string graphics = "GR";             // line 20: GR, NG or 7E
+    std::string rows = "24";                 // line 21
+    std::string user_number = "7";           // line 26
+    std::string birth = "04/15/71";          // line 32, long form only
+    std::string sysop_name = "SAM SYSOP";    // line 35, long form only
+    bool long_form = true;                   // 52 lines, else 31
+};
+
+// Its 52 or 31 lines, without line ends.
+std::vector<std::string> door_sys_lines(const door_sys_values &values);
+
 // Joins lines with `line_end` after each one.
 std::string join_lines(const std::vector<std::string> &lines, const std::string &line_end = "\r\n");
 
@@ -81,10 +102,11 @@ std::string name_file_bytes(const std::vector<std::string> &names, int width);
 std::vector<std::string> sample_config_lines();
 
 // A whole board under `root`:
-//   root/node1/ .. nodeN/   XTRN.DAT per node
+//   root/node1/ .. nodeN/   XTRN.DAT (and/or DOOR.SYS) per node
 //   root/ctrl/NODE.DAB
 //   root/data/USER/NAME.DAT, root/data/MSGS/
 //   root/door/QUIZGATE.CFG  (the door's current directory)
+//   root/logs/
 struct board_layout {
     std::string root;
     std::string node_dir;  // node 1, ending in '/'
@@ -101,6 +123,14 @@ struct board_options {
     std::vector<node_values> nodes = std::vector<node_values>(4);
     std::vector<std::string> config = sample_config_lines();
     std::string drop_line_end = "\r\n";
+    bool xtrn_dat = true;            // XTRN.DAT in each node directory
+    bool door_sys = false;           // DOOR.SYS in each node directory
+    door_sys_values door_sys_drop;
+    bool host_files = true;          // NODE.DAB, USER/NAME.DAT and MSGS/
+    bool lower_case_names = false;   // every file name above in lower case
 };
+
+// `name` as the board of `options` writes it.
+std::string board_name(const board_options &options, const std::string &name);
 
 board_layout make_board(const std::string &root, const board_options &options = board_options{});

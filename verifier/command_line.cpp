@@ -1,14 +1,83 @@
-// The verifier's command line: the node directory and the switch /D, in any
-// order; CRVNNODE when no directory is given.
+// The verifier's command line: the node directory, the switch /D and the
+// kit's --dropfile PATH, in any order, CRVNNODE when no directory is given;
+// and the failure options --fail-exit N and --on-fail COMMAND.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "platform.h"
 #include "verifier.h"
 
 verifier_state_record verifier_state;
 
+namespace {
+
+bool parse_exit_code(const char *text, std::uint8_t &code)
+{
+    if (!*text || std::strlen(text) > 3)
+        return false;
+    unsigned value = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (value > 255)
+        return false;
+    code = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+// Takes the failure options out of the arguments; false after a line on
+// standard error when one lacks its value or has a wrong one.
+bool take_failure_options(int argc, const char *const *argv, std::vector<const char *> &rest)
+{
+    failure_options.fail_exit = 0;
+    failure_options.on_fail.clear();
+    rest.assign(argv, argv + (argc > 0 ? 1 : 0));
+    for (int i = 1; i < argc; ++i) {
+        bool exit_option = std::strcmp(argv[i], "--fail-exit") == 0;
+        bool command_option = std::strcmp(argv[i], "--on-fail") == 0;
+        if (!exit_option && !command_option) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "quizgate: %s needs a value\n", argv[i]);
+            return false;
+        }
+        const char *value = argv[++i];
+        if (exit_option && !parse_exit_code(value, failure_options.fail_exit)) {
+            std::fprintf(stderr, "quizgate: --fail-exit takes a number from 0 to 255, not \"%s\"\n", value);
+            return false;
+        }
+        if (command_option) {
+            if (std::strlen(value) > failure_options.on_fail.capacity() || !*value) {
+                std::fprintf(stderr, "quizgate: --on-fail takes a command of 1 to %zu characters\n",
+                             failure_options.on_fail.capacity());
+                return false;
+            }
+            failure_options.on_fail.assign(value);
+        }
+    }
+    rest.push_back(nullptr);
+    return true;
+}
+
+} // namespace
+
 command_action read_command_line(int argc, const char *const *argv, const char *environment_node)
 {
+    std::vector<const char *> rest;
     bool debug = false;
-    door_command command = read_door_command_line(argc, argv, environment_node, debug);
+    if (!take_failure_options(argc, argv, rest)) {
+        // --help and --version still win over everything else.
+        door_command early = read_door_command_line(argc, argv, environment_node, debug);
+        return early == DOOR_COMMAND_HELP ? COMMAND_HELP : early == DOOR_COMMAND_VERSION ? COMMAND_VERSION
+                                                                                         : COMMAND_BAD_OPTION;
+    }
+    door_command command =
+        read_door_command_line(static_cast<int>(rest.size()) - 1, rest.data(), environment_node, debug);
     if (command == DOOR_COMMAND_HELP)
         return COMMAND_HELP;
     if (command == DOOR_COMMAND_VERSION)
@@ -31,11 +100,22 @@ void show_help()
                   "Asks the caller on this node one question whose answer the board holds.\n"
                   "QUIZGATE.CFG is read from the current directory.\n"
                   "\n"
-                  "options:\n"
-                  "  /D, -d, --debug     ask every caller and show the values behind each decision\n"
-                  "  --utf8              the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
-                  "  -h, --help          show this text\n"
-                  "  -V, --version       show the door's and the kit's versions\n");
+                  "options:\n");
+    // console_print takes at most 1023 bytes a call.
+    console_print("  /D, -d, --debug    every caller is asked, and the values behind each\n"
+                  "                     decision are shown\n"
+                  "  --dropfile PATH    the drop file: DOOR.SYS unless it is named XTRN.DAT\n"
+                  "                     (default: XTRN.DAT in the node directory, else DOOR.SYS);\n"
+                  "                     its directory is the node directory when none is given\n"
+                  "  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
+                  "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
+                  "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
+                  "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
+                  "                     QUIZGATE_DROPFILE; killed after %d seconds\n"
+                  "  --utf8             the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
+                  "  -h, --help         show this text\n"
+                  "  -V, --version      show the door's and the kit's versions\n",
+                  failure_hook_timeout_ms / 1000);
 }
 
 void show_version() { console_print("quizgate %s (door kit %s)\n", verifier_version, kit_version); }

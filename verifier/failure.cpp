@@ -229,6 +229,22 @@ bool notify_user_valid(const char *user)
     return user[4] == '\0';
 }
 
+// Beside DOOR.SYS the message directory is optional: when none is named
+// or the one named is not there, the notice is left out and the log is
+// still written.
+bool notice_skipped(const path_text &notice)
+{
+    if (door.dropfile_kind != DROPFILE_DOOR_SYS)
+        return false;
+    path_text dir = notice;
+    char *slash = std::strrchr(dir.data(), path_sep);
+    if (!slash)
+        return true;
+    slash[1] = '\0';
+    struct stat st;
+    return stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 void write_account_change()
@@ -244,7 +260,9 @@ void write_account_change()
         put_text("\r\n\001r\001h\001i\001n\001w\001hBut since your a SysOp we'll Let it Slide\r\n");
         return;
     }
-    path_text path = join_path(door.node_path.c_str(), "MODUSER.DAT");
+    if (door.dropfile_kind != DROPFILE_XTRN)
+        return; // only the board's own host reads MODUSER.DAT back
+    path_text path = host_new_path(door.node_path.c_str(), "MODUSER.DAT");
     replace_with_lines(path.c_str(), write_moduser_lines, moduser_stream_failed);
 }
 
@@ -260,11 +278,15 @@ void send_notice()
     } else {
         c.notify_path.append(c.notify_user.c_str());
         c.notify_path.append(".MSG");
-        if (!append_lines_to(c.notify_path.c_str(), true, write_notice_lines, notice_stream_failed))
-            return;
-        put_text("\001yMessage Sent to Sysop\r\n");
+        path_text notice = host_new_path("", c.notify_path.c_str());
+        if (!notice_skipped(notice)) {
+            if (!append_lines_to(notice.c_str(), true, write_notice_lines, notice_stream_failed))
+                return;
+            put_text("\001yMessage Sent to Sysop\r\n");
+        }
     }
-    if (!append_lines_to(c.log_file.c_str(), false, write_log_lines, log_stream_failed))
+    path_text log = host_new_path("", c.log_file.c_str());
+    if (!append_lines_to(log.c_str(), false, write_log_lines, log_stream_failed))
         return;
     put_text("\001yLog Updated\r\n");
     if (door.caller_level >= 90)

@@ -44,6 +44,7 @@ void show_debug_lines(int r, int n)
     print_text("\001m User Level = \001w %d\r\n", door.caller_level);
     print_text("\r\n\r\001hAlways Run in DeBUG / Run Chance Configed for\001y %.2d\001b /\001y 01\001r odds\r\n",
                n);
+    print_text("\001hDrop File Read:\001w %s\r\n", door.dropfile_path.c_str());
 }
 
 // A line feed that an untrimmed drop-file field keeps is no answer.

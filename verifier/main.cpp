@@ -13,6 +13,9 @@ int main(int argc, char **argv)
     case COMMAND_HELP:
         show_help();
         door_exit(0);
+    case COMMAND_BAD_OPTION:
+        show_usage();
+        door_exit(1);
     case COMMAND_VERSION:
         show_version();
         door_exit(0);

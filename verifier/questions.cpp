@@ -184,6 +184,10 @@ void show_configuration()
         }
     }
     bool sysop = door.caller_level >= 90;
+    // A system operator is let off: no account change of any kind.
+    bool failed = q != QUESTION_NONE && !verifier_state.passed && !sysop;
+    if (failed)
+        run_failure_hook(failure_hook_timeout_ms);
     if (verifier_state.debug_mode == 1 && sysop)
         show_configuration();
     if (verifier_state.passed)
@@ -191,5 +195,5 @@ void show_configuration()
     if (sysop)
         pause_screen();
     put_text("\001n\001h");
-    door_exit(0);
+    door_exit(failed ? failure_options.fail_exit : 0);
 }

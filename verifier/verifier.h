@@ -22,10 +22,19 @@ struct verifier_state_record {
 extern verifier_state_record verifier_state;
 
 // ---- Command line ----
-enum command_action { COMMAND_RUN, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION };
+enum command_action { COMMAND_RUN, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION, COMMAND_BAD_OPTION };
 
-// Fills node_path (with its separator) and debug_mode from the arguments and
-// CRVNNODE; `environment_node` is that variable's value or null.
+// What a host's door entry sets for a failed caller: the exit code
+// (--fail-exit N, 0 by default) and a command to run (--on-fail COMMAND).
+struct failure_options_record {
+    std::uint8_t fail_exit;
+    fixed_text<255> on_fail;
+};
+extern failure_options_record failure_options;
+
+// Fills node_path (with its separator), debug_mode and failure_options from
+// the arguments and CRVNNODE; `environment_node` is that variable's value
+// or null. COMMAND_BAD_OPTION after a line on standard error.
 command_action read_command_line(int argc, const char *const *argv, const char *environment_node);
 void show_usage();
 // The --help text: the command line and every option.
@@ -70,3 +79,10 @@ void ask_once(question_kind q);
 // ---- Failure actions ----
 void write_account_change();
 void send_notice();
+
+// How long the --on-fail command may run before it is killed.
+inline constexpr int failure_hook_timeout_ms = 30000;
+// Runs the --on-fail command, when there is one, with the caller's data in
+// its environment; waits at most `timeout_ms`. How it ended is logged in
+// QUIZGATE.LOG and written to standard error.
+void run_failure_hook(int timeout_ms);

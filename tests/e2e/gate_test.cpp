@@ -137,7 +137,8 @@ TEST_P(DebugMode, ShowsTheValuesAndAsksEvenAnOperator)
     EXPECT_EQ(row_text(s, row + 1), "");
     EXPECT_EQ(row_text(s, row + 2),
               std::string("Always Run in DeBUG / Run Chance Configed for ") + tc.shown_as + " / 01 odds");
-    std::string question_line = row_text(s, row + 3);
+    EXPECT_EQ(row_text(s, row + 3), "Drop File Read: " + board.node_dir + "XTRN.DAT");
+    std::string question_line = row_text(s, row + 4);
     EXPECT_TRUE(std::regex_match(question_line, std::regex("Question = YYY Random Roll = [1-3]"))) << question_line;
     EXPECT_EQ(find_row(s, "Not Required"), -1);
 
@@ -178,7 +179,7 @@ protected:
         std::string line = row_text(s, row);
         if (std::regex_search(line, m, std::regex("Die Roll = (\\d+) ")))
             rolls.die = std::stoi(m[1]);
-        line = row_text(s, row + 3);
+        line = row_text(s, row + 4);
         if (std::regex_search(line, m, std::regex("Random Roll = (\\d+)$")))
             rolls.question = std::stoi(m[1]);
         hang_up(s);

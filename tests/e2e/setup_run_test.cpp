@@ -103,6 +103,30 @@ TEST_F(SetupTest, YesAtLastChanceLeavesTheFileAsItWas)
     EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"QUIZGATE.CFG"});
 }
 
+// A board of another host: door.sys and quizgate.cfg in lower case, no
+// other host file. The installer starts from the drop file, shows the user
+// to notify as unknown without an error, and writes the file it read.
+TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
+{
+    options.xtrn_dat = false;
+    options.door_sys = true;
+    options.host_files = false;
+    options.lower_case_names = true;
+    build_board();
+    const std::string path = board.door_dir + "quizgate.cfg";
+    const std::string before = read_file(path);
+    start_setup({"--dropfile", board.node_dir + "door.sys"});
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    run_script(enter_through_pass());
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_NE(s.raw.find("#1 UNKNOWN USER"), std::string::npos) << s.raw;
+    EXPECT_EQ(s.raw.find("couldn't open"), std::string::npos) << s.raw;
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"quizgate.cfg"});
+}
+
 // ---- A missing file ----
 
 TEST_F(SetupTest, MissingFileDeclinedEndsWithZeroAndMakesNoFile)

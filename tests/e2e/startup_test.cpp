@@ -59,7 +59,8 @@ TEST_F(DoorTest, HelpShowsEveryOptionWithoutWaiting)
         start(s, {option}, {}, root);
         EXPECT_EQ(wait_exit(s), 0);
         for (const char *line : {"usage: quizgate [options] <node directory>\r\n", "  /D, -d, --debug ",
-                                 "  --utf8 ", "  -h, --help ", "  -V, --version "})
+                                 "  --dropfile PATH ", "  --fail-exit N ", "  --on-fail COMMAND ", "  --utf8 ",
+                                 "  -h, --help ", "  -V, --version "})
             EXPECT_NE(s.raw.find(line), std::string::npos) << line << "\n" << s.raw;
     }
 }

@@ -262,6 +262,16 @@ TEST_F(PrintFile, ShowsTheUpperCasedFileWithItsCodes)
     EXPECT_EQ(door.output_aborted, 0);
 }
 
+TEST_F(PrintFile, FileOfAnotherCaseIsFound)
+{
+    make_dirs(dir + "text");
+    write_file("text/news.txt", "lower\r\n");
+    char path[] = "text/news.txt";
+    printfile(path);
+    EXPECT_STREQ(path, "TEXT/NEWS.TXT");
+    EXPECT_EQ(take_output(), "\r\nlower\r\r\n");
+}
+
 TEST_F(PrintFile, EmptyFileWritesOnlyTheLineFeed)
 {
     write_file("EMPTY.TXT", "");

@@ -59,8 +59,40 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"ShortDebug", {"-d", "/bbs/node1"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
         command_case{"LongDebug", {"/bbs/node1", "--debug"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
         command_case{"Utf8IsNoDirectory", {"--utf8", "/bbs/node1"}, nullptr, COMMAND_RUN, "/bbs/node1/", 0},
-        command_case{"LowerVIsADirectory", {"-v"}, nullptr, COMMAND_RUN, "-v/", 0}),
+        command_case{"LowerVIsADirectory", {"-v"}, nullptr, COMMAND_RUN, "-v/", 0},
+        // the drop file's directory is the node's when none is given
+        command_case{"DropFileGivesTheDirectory", {"--dropfile", "/bbs/node4/DOOR.SYS"}, nullptr, COMMAND_RUN,
+                     "/bbs/node4/", 0},
+        command_case{"DropFileBeatsEnvironment", {"--dropfile", "/bbs/node4/door.sys"}, "/bbs/node2", COMMAND_RUN,
+                     "/bbs/node4/", 0},
+        command_case{"DirectoryBeatsDropFile", {"--dropfile", "/x/DOOR.SYS", "/bbs/node1"}, nullptr, COMMAND_RUN,
+                     "/bbs/node1/", 0},
+        command_case{"DropFileInTheCurrentDirectory", {"--dropfile", "DOOR.SYS"}, nullptr, COMMAND_RUN, "./", 0},
+        command_case{"DropFileWithoutName", {"/bbs/node1", "--dropfile"}, nullptr, COMMAND_USAGE, "/bbs/node1", 0},
+        command_case{"FailureOptionValuesAreNoDirectory",
+                     {"--fail-exit", "3", "/bbs/node1", "--on-fail", "/bbs/hook"}, nullptr, COMMAND_RUN,
+                     "/bbs/node1/", 0},
+        command_case{"FailExitTooLarge", {"/bbs/node1", "--fail-exit", "256"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"FailExitNotANumber", {"/bbs/node1", "--fail-exit", "-1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"OnFailWithoutCommand", {"/bbs/node1", "--on-fail"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"HelpBeatsABadOption", {"--fail-exit", "x", "--help"}, nullptr, COMMAND_HELP, "", 0}),
     [](const ::testing::TestParamInfo<command_case> &info) { return std::string(info.param.name); });
+
+TEST(CommandLineOptions, TakesTheirValues)
+{
+    const char *argv[] = {"quizgate", "--on-fail", "lower-level", "--dropfile", "/bbs/node4/DOOR.SYS",
+                          "--fail-exit", "255"};
+    ASSERT_EQ(read_command_line(7, argv, nullptr), COMMAND_RUN);
+    EXPECT_EQ(failure_options.fail_exit, 255);
+    EXPECT_STREQ(failure_options.on_fail.c_str(), "lower-level");
+    EXPECT_STREQ(door.dropfile_name.c_str(), "/bbs/node4/DOOR.SYS");
+
+    const char *plain[] = {"quizgate", "/bbs/node1"};
+    ASSERT_EQ(read_command_line(2, plain, nullptr), COMMAND_RUN);
+    EXPECT_EQ(failure_options.fail_exit, 0) << "each reading starts from the defaults";
+    EXPECT_TRUE(failure_options.on_fail.empty());
+    EXPECT_TRUE(door.dropfile_name.empty());
+}
 
 TEST(CommandLine, Utf8FromTheOptionOrTheEnvironment)
 {
@@ -284,6 +316,7 @@ protected:
         door.caller_term = 3;
         door.current_attr = 7;
         door.caller_phone.assign("555-123-4567");
+        door.dropfile_path.assign("/node1/XTRN.DAT");
     }
 };
 
@@ -313,6 +346,7 @@ TEST_F(GateRun, DebugShowsTheValuesAndGoesOn)
               "\x1b[35m User Level = \x1b[37m 99\r\r\n"
               "\r\r\n\rAlways Run in DeBUG / Run Chance Configed for\x1b[33m 05\x1b[34m /\x1b[33m 01"
               "\x1b[31m odds\r\r\n"
+              "Drop File Read:\x1b[37m /node1/XTRN.DAT\r\r\n"
               "Question = YNN Random Roll = 1");
     EXPECT_EQ(verifier_state.question, QUESTION_PHONE);
 }

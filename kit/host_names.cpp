@@ -1,0 +1,155 @@
+// The host's file names in whatever case the host wrote them. Linux hosts
+// differ: one writes XTRN.DAT, another xtrn.dat. A name is looked up part by
+// part: the exact name first, then one case-insensitive look through its
+// directory. A file the door creates takes the case that the names already
+// in its directory show.
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "door.h"
+
+namespace {
+
+bool exists(const char *path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+// The directory part as opendir takes it: "." for the current directory.
+const char *dir_for_listing(const path_text &dir) { return dir.empty() ? "." : dir.c_str(); }
+
+// The entry of `dir` that differs from `part` only in case; the smallest
+// such name when there are several, so the choice does not depend on the
+// order of the directory. False when there is none.
+bool find_ignoring_case(const path_text &dir, const char *part, path_text &found)
+{
+    DIR *listing = opendir(dir_for_listing(dir));
+    if (!listing)
+        return false;
+    bool any = false;
+    while (dirent *entry = readdir(listing)) {
+        if (strcasecmp(entry->d_name, part) != 0)
+            continue;
+        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0)
+            found.assign(entry->d_name);
+        any = true;
+    }
+    closedir(listing);
+    return any;
+}
+
+enum letter_case { CASE_NONE, CASE_LOWER, CASE_UPPER, CASE_MIXED };
+
+letter_case case_of(const char *name)
+{
+    bool lower = false, upper = false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) {
+        lower = lower || std::islower(*p);
+        upper = upper || std::isupper(*p);
+    }
+    if (lower && upper)
+        return CASE_MIXED;
+    return lower ? CASE_LOWER : upper ? CASE_UPPER : CASE_NONE;
+}
+
+// Lower case when more of the directory's names are all lower case than
+// all upper case; names without letters or with both cases do not count.
+bool directory_uses_lower_case(const path_text &dir)
+{
+    DIR *listing = opendir(dir_for_listing(dir));
+    if (!listing)
+        return false;
+    int lower = 0, upper = 0;
+    while (dirent *entry = readdir(listing)) {
+        letter_case c = case_of(entry->d_name);
+        lower += c == CASE_LOWER;
+        upper += c == CASE_UPPER;
+    }
+    closedir(listing);
+    return lower > upper;
+}
+
+// Appends one part of a name to `path`: as given when that exists, else
+// the entry of that directory that matches it without case. False when
+// neither was found; the part is appended as given then.
+bool append_part(path_text &path, const char *part, std::size_t len)
+{
+    fixed_text<255> wanted;
+    wanted.assign(part, len);
+    path_text candidate = path;
+    candidate.append(wanted.c_str());
+    if (wanted.empty() || exists(candidate.c_str()) || std::strcmp(wanted.c_str(), ".") == 0 ||
+        std::strcmp(wanted.c_str(), "..") == 0) {
+        path = candidate;
+        return true;
+    }
+    path_text found;
+    if (!find_ignoring_case(path, wanted.c_str(), found)) {
+        path = candidate;
+        return false;
+    }
+    path.append(found.c_str());
+    return true;
+}
+
+// `dir` followed by `name`, each part of `name` resolved in turn; once a
+// part is missing, it and the rest are appended as given. An absolute name
+// starts from the root.
+path_text resolve(const char *dir, const char *name)
+{
+    path_text path;
+    path.assign(dir);
+    const char *part = name;
+    for (;;) {
+        const char *end = std::strchr(part, path_sep);
+        std::size_t len = end ? static_cast<std::size_t>(end - part) : std::strlen(part);
+        bool found = append_part(path, part, len);
+        if (!end)
+            break;
+        if (!found) {
+            path.append(end);
+            break;
+        }
+        path.append_char(path_sep);
+        part = end + 1;
+    }
+    return path;
+}
+
+} // namespace
+
+path_text host_path(const char *dir, const char *name)
+{
+    return resolve(dir, name);
+}
+
+path_text host_new_path(const char *dir, const char *name)
+{
+    const char *slash = std::strrchr(name, path_sep);
+    path_text folder;
+    if (slash) {
+        fixed_text<255> head;
+        head.assign(name, static_cast<std::size_t>(slash - name + 1));
+        folder = host_path(dir, head.c_str());
+    } else {
+        folder.assign(dir);
+    }
+    const char *file = slash ? slash + 1 : name;
+    path_text path = folder;
+    if (append_part(path, file, std::strlen(file)))
+        return path;
+    fixed_text<255> cased;
+    cased.assign(file);
+    bool lower = directory_uses_lower_case(folder);
+    for (char *p = cased.data(); *p; ++p) {
+        unsigned char ch = static_cast<unsigned char>(*p);
+        *p = static_cast<char>(lower ? std::tolower(ch) : std::toupper(ch));
+    }
+    path = folder;
+    path.append(cased.c_str());
+    return path;
+}

@@ -1,0 +1,181 @@
+// The --on-fail command: started without a shell, found on PATH, the
+// caller's data only in its environment, waited for within its bound and
+// killed with its children after it, every end logged.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "board_fixture.h"
+#include "config_file.h"
+#include "fake_platform.h"
+#include "verifier.h"
+
+namespace {
+
+class FailureHook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        dir = temp_dir("hook");
+        ASSERT_FALSE(dir.empty());
+        const char *path = std::getenv("PATH");
+        saved_path = path ? path : "";
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        saved_cwd = cwd;
+        verifier_config = verifier_config_record{};
+        verifier_config.log_file.assign((dir + "QUIZGATE.LOG").c_str());
+        verifier_state = verifier_state_record{};
+        verifier_state.question = QUESTION_BIRTH;
+        door.caller_name.assign("JOHN CALLER");
+        door.caller_number = 42;
+        door.this_node = 3;
+        door.caller_level = 20;
+        door.dropfile_path.assign("/bbs/node3/DOOR.SYS");
+        failure_options = failure_options_record{};
+    }
+    void TearDown() override
+    {
+        setenv("PATH", saved_path.c_str(), 1);
+        if (chdir(saved_cwd.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << saved_cwd;
+        unsetenv("QUIZGATE_NAME");
+        remove_tree(dir);
+    }
+
+    std::string script(const std::string &name, const std::string &body)
+    {
+        std::string path = dir + name;
+        write_file(path, "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0700);
+        return path;
+    }
+
+    std::string record_script(const std::string &name)
+    {
+        return script(name, "{ echo \"args=$#\"; /usr/bin/env | /usr/bin/sort | /bin/grep '^QUIZGATE_'; } > '" + dir +
+                                "record'\n");
+    }
+
+    // The log takes the case of the names beside it (the scripts').
+    std::string log() const { return read_file(host_path(dir.c_str(), "QUIZGATE.LOG").c_str()); }
+
+    std::string dir;
+    std::string saved_path;
+    std::string saved_cwd;
+};
+
+// Shell syntax in the caller's name stays text: nothing interprets it.
+TEST_F(FailureHook, CallerDataOnlyInTheEnvironment)
+{
+    door.caller_name.assign("$(touch x) `touch y`;z");
+    setenv("QUIZGATE_NAME", "a stale value", 1);
+    failure_options.on_fail.assign(record_script("hook").c_str());
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    run_failure_hook(5000);
+    EXPECT_EQ(read_file(dir + "record"), "args=0\n"
+                                         "QUIZGATE_DROPFILE=/bbs/node3/DOOR.SYS\n"
+                                         "QUIZGATE_LEVEL=20\n"
+                                         "QUIZGATE_NAME=$(touch x) `touch y`;z\n"
+                                         "QUIZGATE_NODE=3\n"
+                                         "QUIZGATE_QUESTION=birthdate\n"
+                                         "QUIZGATE_USER=42\n");
+    EXPECT_FALSE(path_exists(dir + "x"));
+    EXPECT_FALSE(path_exists(dir + "y"));
+    EXPECT_EQ(log(), "    On-fail command " + dir + "hook ended with exit status 0\r\n");
+}
+
+TEST_F(FailureHook, FoundOnPath)
+{
+    record_script("my-hook");
+    setenv("PATH", ("/nonexistent:" + dir).c_str(), 1);
+    failure_options.on_fail.assign("my-hook");
+    run_failure_hook(5000);
+    EXPECT_TRUE(path_exists(dir + "record"));
+    EXPECT_EQ(log(), "    On-fail command " + dir + "my-hook ended with exit status 0\r\n");
+}
+
+struct start_case {
+    const char *name;
+    const char *body;    // of the script; null: a file that cannot be run
+    const char *logged;  // after "On-fail command <path> "
+};
+void PrintTo(const start_case &c, std::ostream *os) { *os << c.name; }
+
+class HookEnd : public FailureHook, public ::testing::WithParamInterface<start_case> {};
+
+TEST_P(HookEnd, IsLogged)
+{
+    const start_case &c = GetParam();
+    std::string path = dir + "hook";
+    if (c.body) {
+        script("hook", c.body);
+    } else {
+        write_file(path, "#!/bin/sh\n");
+        chmod(path.c_str(), 0600);
+    }
+    failure_options.on_fail.assign(path.c_str());
+    run_failure_hook(5000);
+    EXPECT_EQ(log(), "    On-fail command " + path + " " + c.logged + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HookEnd,
+    ::testing::Values(start_case{"ExitStatus", "exit 7\n", "ended with exit status 7"},
+                      start_case{"Signal", "kill -TERM $$\n", "ended by signal 15"},
+                      start_case{"NotExecutable", nullptr, "could not be started: Permission denied"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FailureHook, NotOnPath)
+{
+    setenv("PATH", dir.c_str(), 1);
+    failure_options.on_fail.assign("no-such-hook");
+    run_failure_hook(5000);
+    EXPECT_EQ(log(), "    On-fail command no-such-hook could not be started: not found on PATH\r\n");
+}
+
+bool process_gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
+}
+
+// A command that hangs is killed at its bound, and so is what it started.
+TEST_F(FailureHook, HangingCommandIsKilledAtItsBound)
+{
+    failure_options.on_fail.assign(
+        script("hook", "/bin/sleep 60 &\necho $! > '" + dir + "child'\nwait\n").c_str());
+    auto start = std::chrono::steady_clock::now();
+    run_failure_hook(1000);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    EXPECT_EQ(log(), "    On-fail command " + dir + "hook did not end within 1 seconds and was killed\r\n");
+    pid_t child = static_cast<pid_t>(std::atoi(read_file(dir + "child").c_str()));
+    ASSERT_GT(child, 0);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = process_gone(child);
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << "the command's own child still runs";
+}
+
+TEST_F(FailureHook, NoCommandRunsNothing)
+{
+    run_failure_hook(5000);
+    EXPECT_FALSE(path_exists(host_path(dir.c_str(), "QUIZGATE.LOG").c_str()));
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The command of --on-fail: run after a caller failed, so that any host can
+// act on the failure (lower the caller's level through its own tool, say).
+//
+// The command is one program, found on PATH when its name has no slash,
+// and started directly, never through a shell; the caller's data reaches it
+// only in the environment (QUIZGATE_NAME, QUIZGATE_USER, QUIZGATE_NODE,
+// QUIZGATE_LEVEL, QUIZGATE_QUESTION, QUIZGATE_DROPFILE), never in its
+// arguments. Its standard input is /dev/null and its standard output goes to
+// the door's standard error, so it can neither read the caller's keys nor
+// write to the caller's screen. It runs in a process group of its own and
+// is waited for a bounded time, then killed with that group. How it ended
+// goes to QUIZGATE.LOG and to standard error.
+#include <cerrno>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "config_file.h"
+#include "platform.h"
+#include "verifier.h"
+
+extern char **environ;
+
+failure_options_record failure_options;
+
+namespace {
+
+constexpr int poll_interval_ms = 20;
+
+bool is_executable_file(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program to start: the command itself when it names a path, else the
+// first executable of that name on PATH; empty when there is none.
+std::string resolve_program(const char *command)
+{
+    if (std::strchr(command, '/'))
+        return command;
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t end = dirs.find(':', at);
+        std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (dir.empty())
+            dir = ".";
+        std::string candidate = dir + (dir.back() == '/' ? "" : "/") + command;
+        if (is_executable_file(candidate))
+            return candidate;
+        if (end == std::string::npos)
+            return "";
+        at = end + 1;
+    }
+}
+
+const char *question_word(question_kind q)
+{
+    switch (q) {
+    case QUESTION_PHONE: return "phone";
+    case QUESTION_ZIP: return "zip";
+    case QUESTION_BIRTH: return "birthdate";
+    case QUESTION_NONE: break;
+    }
+    return "";
+}
+
+bool is_own_variable(const char *entry)
+{
+    static const char *const names[] = {"QUIZGATE_NAME=",     "QUIZGATE_USER=",     "QUIZGATE_NODE=",
+                                        "QUIZGATE_LEVEL=",    "QUIZGATE_QUESTION=", "QUIZGATE_DROPFILE="};
+    for (const char *name : names)
+        if (std::strncmp(entry, name, std::strlen(name)) == 0)
+            return true;
+    return false;
+}
+
+// The door's environment without any stale QUIZGATE_ caller variables,
+// followed by this caller's.
+std::vector<std::string> hook_environment()
+{
+    std::vector<std::string> env;
+    for (char **e = environ; e && *e; ++e)
+        if (!is_own_variable(*e))
+            env.emplace_back(*e);
+    env.push_back(std::string("QUIZGATE_NAME=") + door.caller_name.c_str());
+    env.push_back("QUIZGATE_USER=" + std::to_string(door.caller_number));
+    env.push_back("QUIZGATE_NODE=" + std::to_string(door.this_node));
+    env.push_back("QUIZGATE_LEVEL=" + std::to_string(door.caller_level));
+    env.push_back(std::string("QUIZGATE_QUESTION=") + question_word(verifier_state.question));
+    env.push_back(std::string("QUIZGATE_DROPFILE=") + door.dropfile_path.c_str());
+    return env;
+}
+
+std::vector<char *> pointers_to(std::vector<std::string> &texts)
+{
+    std::vector<char *> out;
+    for (std::string &text : texts)
+        out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts the program; 0 with *pid set, or the error number.
+int start_program(const std::string &program, pid_t *pid)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (fcntl(STDERR_FILENO, F_GETFD) == -1) // a host that closed it
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    posix_spawnattr_init(&attr);
+    // Caught signals are reset by the exec itself; the door ignores
+    // SIGPIPE, and the command starts with every signal at its default,
+    // none blocked, in a process group of its own.
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGALRM})
+        sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    std::vector<std::string> args = {program};
+    std::vector<std::string> env = hook_environment();
+    std::vector<char *> argv = pointers_to(args);
+    std::vector<char *> envp = pointers_to(env);
+    int error = posix_spawn(pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+void sleep_ms(int ms)
+{
+    timespec ts = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+// Waits up to `timeout_ms` for the program; then kills its group and
+// reaps it. False when it had to be killed.
+bool wait_bounded(pid_t pid, int timeout_ms, int *status)
+{
+    for (int waited = 0;; waited += poll_interval_ms) {
+        pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 && errno != EINTR)
+            return true; // already reaped elsewhere: nothing to wait for
+        if (waited >= timeout_ms)
+            break;
+        sleep_ms(poll_interval_ms);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+}
+
+// One line for QUIZGATE.LOG, which holds CR LF lines, and the same on
+// standard error.
+void report(const char *format, ...) KIT_PRINTF(1, 2);
+void report(const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "quizgate: %s\n", text);
+    std::fflush(stderr);
+    path_text log = host_new_path("", verifier_config.log_file.c_str());
+    int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
+    if (fd < 0) {
+        std::fprintf(stderr, "quizgate: cannot open %s: %s\n", log.c_str(), std::strerror(errno));
+        return;
+    }
+    std::string line = std::string("    ") + text + "\r\n";
+    bool written = write_all(fd, line.data(), line.size());
+    if (file_io.close(fd) != 0 || !written)
+        std::fprintf(stderr, "quizgate: cannot write %s: %s\n", log.c_str(), std::strerror(errno));
+}
+
+} // namespace
+
+void run_failure_hook(int timeout_ms)
+{
+    const char *command = failure_options.on_fail.c_str();
+    if (!*command)
+        return;
+    std::string program = resolve_program(command);
+    if (program.empty()) {
+        report("On-fail command %s could not be started: not found on PATH", command);
+        return;
+    }
+    out_flush();
+    pid_t pid = 0;
+    int error = start_program(program, &pid);
+    if (error != 0) {
+        report("On-fail command %s could not be started: %s", program.c_str(), std::strerror(error));
+        return;
+    }
+    int status = 0;
+    if (!wait_bounded(pid, timeout_ms, &status))
+        report("On-fail command %s did not end within %d seconds and was killed", program.c_str(),
+               timeout_ms / 1000);
+    else if (WIFEXITED(status))
+        report("On-fail command %s ended with exit status %d", program.c_str(), WEXITSTATUS(status));
+    else if (WIFSIGNALED(status))
+        report("On-fail command %s ended by signal %d", program.c_str(), WTERMSIG(status));
+}
