@@ -17,9 +17,10 @@ constexpr int message_max = 70;
 
 path_text msgs_path(const char *name)
 {
-    path_text path = join_path(door.board_data_dir.c_str(), "MSGS/");
-    path.append(name);
-    return path;
+    fixed_text<24> in_msgs;
+    in_msgs.assign("MSGS/");
+    in_msgs.append(name);
+    return join_path(door.board_data_dir.c_str(), in_msgs.c_str());
 }
 
 path_text user_msg_path(std::uint16_t user_number)
@@ -161,11 +162,11 @@ bool compose_message(char (&message)[256], const char *sender, bool to_all)
     if (to_all)
         std::snprintf(message, sizeof message,
                       "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n",
-                      door.this_node, sender, line);
+                      door.this_node, clean_text(sender, CLEAN_PLAIN).c_str(), clean_text(line, CLEAN_PLAIN).c_str());
     else
         std::snprintf(message, sizeof message,
                       "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
-                      door.this_node, sender, line);
+                      door.this_node, clean_text(sender, CLEAN_PLAIN).c_str(), clean_text(line, CLEAN_PLAIN).c_str());
     return true;
 }
 
@@ -250,6 +251,8 @@ void read_user_msgs(std::uint16_t user_number)
 
 void put_user_msg(std::uint16_t user_number, const char *text)
 {
+    const std::string clean = clean_text(text, CLEAN_MESSAGE);
+    text = clean.c_str();
     path_text path = user_msg_path(user_number);
     if (!append_message(path.c_str(), text, true))
         return;
@@ -275,6 +278,8 @@ void read_node_msgs()
 
 void put_node_msg(int node, const char *text)
 {
+    const std::string clean = clean_text(text, CLEAN_MESSAGE);
+    text = clean.c_str();
     path_text path = node_msg_path(node);
     if (!append_message(path.c_str(), text, false))
         return;
