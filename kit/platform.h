@@ -33,7 +33,7 @@ struct platform_ops {
     // Sleeps for `ns` nanoseconds or until a signal arrives.
     void (*sleep_ns)(std::int64_t ns);
     // Ends the process.
-    [[noreturn]] void (*exit_process)(int code);
+    __attribute__((noreturn)) void (*exit_process)(int code);
 };
 
 extern platform_ops platform;
