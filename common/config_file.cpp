@@ -29,8 +29,15 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
     for (int i = 0; i < cfg_line_count; ++i) {
         // The whole line is consumed; only its first 80 characters are kept,
         // and the directory lines whole.
-        cfg_whole_line *whole = i == cfg_notify_dir_line ? &raw.notify_dir : i == cfg_log_dir_line ? &raw.log_dir : nullptr;
-        bool *cut = i == cfg_notify_dir_line ? &raw.notify_dir_cut : &raw.log_dir_cut;
+        cfg_whole_line *whole = nullptr;
+        bool *cut = nullptr;
+        if (i == cfg_notify_dir_line) {
+            whole = &raw.notify_dir;
+            cut = &raw.notify_dir_cut;
+        } else if (i == cfg_log_dir_line) {
+            whole = &raw.log_dir;
+            cut = &raw.log_dir_cut;
+        }
         char buf[cfg_whole_line::capacity() + 1];
         std::size_t n = 0;
         std::size_t keep = whole ? cfg_whole_line::capacity() : cfg_line::capacity();
@@ -38,7 +45,7 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
         while ((ch = std::getc(stream)) != EOF) {
             if (n < keep)
                 buf[n++] = static_cast<char>(ch);
-            else if (whole)
+            else if (cut)
                 *cut = true;
             if (ch == '\n')
                 break;
