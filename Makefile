@@ -5,7 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DEMO_BOARD = $(BUILD)/demo-board
 
-.PHONY: all build test test-packages install demo demo-setup bench clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = dropfile config_verifier config_setup name_file node_records messages editor
+
+.PHONY: all build test test-packages install demo demo-setup bench fuzz fuzz-run clean
 
 all: build
 
@@ -73,5 +77,31 @@ bench: build
 	-$(BUILD)/kit-bench
 	-$(BUILD)/message-load 64 1000
 
+# The libFuzzer targets, when clang is there; never part of make test.
+fuzz:
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZGATE_FUZZ=ON && \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS); \
+	else \
+	  echo "make fuzz: clang++ not found; the fuzz targets need clang and its libFuzzer runtime"; \
+	fi
+
+# Each target for FUZZ_SECONDS, one after the other. New inputs go to
+# $(FUZZ_BUILD)/corpus/<target>; the seeds in fuzz/corpus/ stay as they are.
+# The message target runs without leak checks: when a message file's text
+# ends the run at a pause, the harness returns where the program would
+# have exited, and the text being shown is not freed.
+fuzz-run: fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  leaks=1; [ $$t = messages ] && leaks=0; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=$$leaks $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -detect_leaks=$$leaks -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t >$(FUZZ_BUILD)/fuzz_$$t.log 2>&1; \
+	  status=$$?; \
+	  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY|Done)' $(FUZZ_BUILD)/fuzz_$$t.log; \
+	  [ $$status -eq 0 ] || { echo "fuzz_$$t failed: see $(FUZZ_BUILD)/fuzz_$$t.log"; exit 1; }; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -24,19 +24,37 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
         close(fd);
         return CFG_READ_FAILED;
     }
-    for (auto &line : raw.line) {
-        char buf[82];
+    raw.notify_dir.clear();
+    raw.log_dir.clear();
+    raw.notify_dir_cut = raw.log_dir_cut = false;
+    for (int i = 0; i < cfg_line_count; ++i) {
+        // The whole line is consumed; only its first 80 characters are kept,
+        // and the directory lines whole.
+        cfg_whole_line *whole = nullptr;
+        bool *cut = nullptr;
+        if (i == cfg_notify_dir_line) {
+            whole = &raw.notify_dir;
+            cut = &raw.notify_dir_cut;
+        } else if (i == cfg_log_dir_line) {
+            whole = &raw.log_dir;
+            cut = &raw.log_dir_cut;
+        }
+        char buf[cfg_whole_line::capacity() + 1];
         std::size_t n = 0;
+        std::size_t keep = whole ? cfg_whole_line::capacity() : cfg_line::capacity();
         int ch;
-        // The whole line is consumed; only its first 80 characters are kept.
         while ((ch = std::getc(stream)) != EOF) {
-            if (n < 80)
+            if (n < keep)
                 buf[n++] = static_cast<char>(ch);
+            else if (cut)
+                *cut = true;
             if (ch == '\n')
                 break;
         }
         buf[n] = '\0';
-        line.assign(buf);
+        raw.line[i].assign(buf);
+        if (whole)
+            whole->assign(buf);
         if (ch == EOF)
             break;
     }
@@ -73,8 +91,6 @@ void convert_shared_lines(const cfg_raw_lines &raw, Record &c)
     cut_then_trim(c.exempt_remove, l[12], 27);
     cut_then_trim(c.restrict_remove, l[13], 27);
     cut_then_trim(c.credits, l[14], 10);
-    cut_then_trim(c.notify_path, l[15], 27);
-    native_path(c.notify_path.data());
     cut_then_trim(c.notify_user, l[16], 4);
     cut_then_trim(c.questions, l[19], 3);
     for (int i = 0; i < 3; ++i) {
@@ -86,16 +102,37 @@ void convert_shared_lines(const cfg_raw_lines &raw, Record &c)
     trim_then_cut(c.failed_msg, l[28], 80);
 }
 
+// A directory line: trimmed whole, then in native separators. One longer
+// than a directory field holds is reported and gives an empty field.
+template <std::size_t N>
+bool read_dir_line(fixed_text<N> &field, const cfg_whole_line &line, bool cut, int index)
+{
+    static_assert(N >= cfg_dir_text::capacity());
+    cfg_whole_line dir = line;
+    trim_line(dir.data());
+    field.clear();
+    if (cut || dir.len() > cfg_dir_text::capacity()) {
+        console_print("\r\n%s line %d: the directory is longer than %zu characters\r\n", cfg_file_name, index + 1,
+                      cfg_dir_text::capacity());
+        return false;
+    }
+    field.assign(dir.c_str());
+    native_path(field.data());
+    return true;
+}
+
 } // namespace
 
-void convert_verifier_config(const cfg_raw_lines &raw)
+bool convert_verifier_config(const cfg_raw_lines &raw)
 {
     verifier_config_record &c = verifier_config;
     convert_shared_lines(raw, c);
-    cut_then_trim(c.log_file, raw.line[17], 27);
-    native_path(c.log_file.data());
-    c.log_file.append(log_file_name);
+    bool notify_ok = read_dir_line(c.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line);
+    bool log_ok = read_dir_line(c.log_file, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
+    if (log_ok)
+        c.log_file.append(log_file_name);
     c.skip_level = static_cast<std::int8_t>(parse_number(raw.line[18].c_str()));
+    return notify_ok && log_ok;
 }
 
 void load_config()
@@ -121,15 +158,19 @@ void load_config()
         // Without a configuration nothing can be asked or written.
         door_exit(1);
     }
-    convert_verifier_config(raw);
+    if (!convert_verifier_config(raw)) {
+        pause_screen();
+        door_exit(1);
+    }
 }
 
-void convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config)
+bool convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config)
 {
     convert_shared_lines(raw, config);
-    cut_then_trim(config.log_dir, raw.line[17], 27);
-    native_path(config.log_dir.data());
+    bool notify_ok = read_dir_line(config.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line);
+    bool log_ok = read_dir_line(config.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
     cut_then_trim(config.skip_level, raw.line[18], 2);
+    return notify_ok && log_ok;
 }
 
 cfg_read_result read_setup_config(const char *path, setup_config_record &config)
@@ -139,8 +180,8 @@ cfg_read_result read_setup_config(const char *path, setup_config_record &config)
     // A file that broke off while being read gives no values at all, not a
     // mixture of its first lines and empty ones.
     config = setup_config_record{};
-    if (result == CFG_READ_OK)
-        convert_setup_config(raw, config);
+    if (result == CFG_READ_OK && !convert_setup_config(raw, config))
+        pause_screen();
     return result;
 }
 
@@ -165,7 +206,7 @@ bool put_cfg_lines(std::FILE *out, const setup_config_record &c)
         ok = ok && std::fprintf(out, "%.27s\r\n", flags.c_str()) >= 0;
     ok = ok && std::fprintf(out, "%.27s\r\n%.27s\r\n%.27s\r\n%.27s\r\n", c.exempt_add.c_str(),
                             c.restrict_add.c_str(), c.exempt_remove.c_str(), c.restrict_remove.c_str()) >= 0;
-    ok = ok && std::fprintf(out, "%.10s\r\n%.27s\r\n%.4s\r\n%.27s\r\n%.2s\r\n%.3s\r\n", c.credits.c_str(),
+    ok = ok && std::fprintf(out, "%.10s\r\n%.255s\r\n%.4s\r\n%.255s\r\n%.2s\r\n%.3s\r\n", c.credits.c_str(),
                             c.notify_path.c_str(), c.notify_user.c_str(), c.log_dir.c_str(),
                             c.skip_level.c_str(), c.questions.c_str()) >= 0;
     for (int i = 0; i < 3; ++i)

@@ -17,11 +17,27 @@ inline constexpr const char *log_file_name = "QUIZGATE.LOG";
 using cfg_line = fixed_text<80>;
 using colour_text = fixed_text<5>;
 
+// The two directory lines (0-based) are held whole, up to this many
+// characters: a directory must fit its field whole, never cut.
+inline constexpr int cfg_notify_dir_line = 15;
+inline constexpr int cfg_log_dir_line = 17;
+using cfg_whole_line = fixed_text<1023>;
+
 struct cfg_raw_lines {
     cfg_line line[cfg_line_count]; // line[0] is file line 1; a missing line is empty
+    cfg_whole_line notify_dir;     // line 16 whole
+    cfg_whole_line log_dir;        // line 18 whole
+    bool notify_dir_cut = false;   // longer than cfg_whole_line holds
+    bool log_dir_cut = false;
 };
 
 enum cfg_read_result { CFG_READ_OK, CFG_OPEN_FAILED, CFG_READ_FAILED };
+
+// Both directories of QUIZGATE.CFG hold up to 255 characters, like every
+// path of the kit.
+using cfg_dir_text = path_text;
+// The notice's file name: the directory, four digits and ".MSG".
+inline constexpr std::size_t notice_name_length = 8;
 
 // Reads the 29 lines of `path` without line-end translation (a carriage
 // return stays and goes with the trim).
@@ -57,9 +73,11 @@ struct verifier_config_record {
     fixed_text<27> exempt_remove;
     fixed_text<27> restrict_remove;
     fixed_text<10> credits;
-    fixed_text<35> notify_path; // 27 as read, room for the user's file name
+    // The directory as read, with room for the user's file name.
+    fixed_text<cfg_dir_text::capacity() + notice_name_length> notify_path;
     fixed_text<4> notify_user;
-    fixed_text<39> log_file;
+    // The log directory followed by QUIZGATE.LOG.
+    fixed_text<cfg_dir_text::capacity() + 12> log_file;
     std::int8_t skip_level;
     fixed_text<3> questions;
     colour_text header_color_a[3];
@@ -73,12 +91,14 @@ struct verifier_config_record {
 
 extern verifier_config_record verifier_config;
 
-// Fills verifier_config from the raw lines.
-void convert_verifier_config(const cfg_raw_lines &raw);
+// Fills verifier_config from the raw lines. False, after its message,
+// when a directory line does not fit its field whole; that field is then
+// empty.
+bool convert_verifier_config(const cfg_raw_lines &raw);
 
 // Reads QUIZGATE.CFG from the current directory into verifier_config. A
-// file that cannot be opened or read is reported to the caller, and the
-// run ends as a start-up failure.
+// file that cannot be opened or read, or whose directory does not fit, is
+// reported to the caller, and the run ends as a start-up failure.
 void load_config();
 
 // ---- The installer's side ----
@@ -95,9 +115,9 @@ struct setup_config_record {
     fixed_text<27> exempt_remove;
     fixed_text<27> restrict_remove;
     fixed_text<10> credits;
-    fixed_text<27> notify_path;
+    cfg_dir_text notify_path;
     fixed_text<4> notify_user;
-    fixed_text<27> log_dir;
+    cfg_dir_text log_dir;
     fixed_text<2> skip_level;
     fixed_text<3> questions;
     colour_text header_color_a[3];
@@ -109,11 +129,14 @@ struct setup_config_record {
     fixed_text<80> failed_msg;
 };
 
-// Fills `config` from the raw lines as the installer reads them.
-void convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config);
+// Fills `config` from the raw lines as the installer reads them. False,
+// after its message, when a directory line does not fit its field whole;
+// that field is then empty, for the operator to enter again.
+bool convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config);
 
 // Reads `path` into `config`. A file that cannot be opened or read leaves
-// every value empty; missing lines are empty values.
+// every value empty; missing lines are empty values. A directory that does
+// not fit is reported, followed by a pause, and left empty.
 cfg_read_result read_setup_config(const char *path, setup_config_record &config);
 
 // Writes the 29 lines of `config` to `path` with CR LF line ends. The lines

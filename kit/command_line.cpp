@@ -40,6 +40,20 @@ void node_path_from_dropfile()
         door.node_path.assign(".");
 }
 
+// The directory with its separator must fit node_path whole: a cut one
+// would name another directory.
+void take_node_directory(const char *dir)
+{
+    std::size_t length = std::strlen(dir);
+    bool needs_separator = length == 0 || (dir[length - 1] != path_sep && dir[length - 1] != '\\');
+    std::size_t limit = door.node_path.capacity() - (needs_separator ? 1 : 0);
+    if (length > limit) {
+        console_print("The node directory is longer than %zu characters: %s\r\n", limit, dir);
+        door_exit(1);
+    }
+    door.node_path.assign(dir);
+}
+
 } // namespace
 
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
@@ -55,6 +69,7 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
     door.dropfile_name.clear();
     debug_switch = false;
     line_utf8 = environment_asks_utf8();
+    const char *dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dropfile") == 0) {
             if (i + 1 == argc)
@@ -65,13 +80,15 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
         } else if (std::strcmp(argv[i], "--utf8") == 0) {
             line_utf8 = true;
         } else {
-            door.node_path.assign(argv[i]); // the last directory wins
+            dir = argv[i]; // the last directory wins
         }
     }
-    if (door.node_path.empty() && !door.dropfile_name.empty())
+    if (dir && *dir)
+        take_node_directory(dir);
+    else if (!door.dropfile_name.empty())
         node_path_from_dropfile();
-    if (door.node_path.empty() && environment_node)
-        door.node_path.assign(environment_node);
+    else if (environment_node)
+        take_node_directory(environment_node);
     if (door.node_path.empty())
         return DOOR_COMMAND_USAGE;
     native_path(door.node_path.data());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fixed_text.h"
 
@@ -43,6 +44,10 @@ enum open_access {
 
 inline constexpr std::size_t line_record_size = 512;
 
+// A path: a directory of the host, or a directory followed by a file name.
+// Paths never fit by being cut: one that does not fit is an error.
+using path_text = fixed_text<255>;
+
 // The two drop files the kit reads: the board's own XTRN.DAT, whose host
 // also keeps NODE.DAB, USER/NAME.DAT and MSGS/ and reads MODUSER.DAT back,
 // and the common DOOR.SYS of other hosts, beside which those files are
@@ -51,7 +56,7 @@ enum dropfile_format : std::uint8_t { DROPFILE_XTRN, DROPFILE_DOOR_SYS };
 
 struct door_context {
     // Set by the program before door_init.
-    fixed_text<44> node_path;
+    path_text node_path;
     // The drop file named on the command line (--dropfile), or empty: then
     // XTRN.DAT in the node directory, or DOOR.SYS when there is none.
     fixed_text<255> dropfile_name;
@@ -68,8 +73,8 @@ struct door_context {
     fixed_text<40> board_name;
     fixed_text<40> sysop_name;
     fixed_text<40> chat_name;
-    fixed_text<127> node_status_dir;
-    fixed_text<127> board_data_dir;
+    path_text node_status_dir;
+    path_text board_data_dir;
     std::uint8_t node_count;
     std::uint8_t this_node;
     std::uint16_t seconds_left;
@@ -225,11 +230,24 @@ void read_node_msgs();
 void put_node_msg(int node, const char *text);
 void send_message_dialog();
 
+// ---- Text from callers for files and other nodes ----
+enum clean_rule {
+    CLEAN_PLAIN,   // printable bytes and bytes 128-255
+    CLEAN_MESSAGE, // also the kit's Ctrl-A codes, CR, LF and BEL: a message file's own form
+};
+// A copy of `text` without the bytes that a terminal could take as
+// commands: every byte below 32 and 127 is dropped, apart from what the
+// rule keeps. A caller's name, answers and messages pass this on their way
+// into a file or to another node.
+std::string clean_text(const char *text, clean_rule rule);
+
 // ---- Command line ----
 enum door_command { DOOR_COMMAND_RUN, DOOR_COMMAND_USAGE, DOOR_COMMAND_HELP, DOOR_COMMAND_VERSION };
 // Fills node_path (ending in the separator) and dropfile_name (--dropfile
 // PATH) from the arguments; when none names a directory, node_path is the
-// drop file's directory or else `environment_node` (CRVNNODE, or null);
+// drop file's directory or else `environment_node` (CRVNNODE, or null); a
+// directory too long for node_path is reported and ends the program with
+// exit code 1;
 // `debug_switch` tells whether /D was given. --help and --version are no
 // node directories.
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
@@ -251,8 +269,9 @@ std::uint32_t parse_number(const char *text);
 bool file_exists(const char *path);
 std::int32_t file_size(const char *path);
 
-// A full path: a directory field of the host followed by a file name.
-using path_text = fixed_text<255>;
+// A directory field of the host followed by a file name. A path longer
+// than path_text holds is reported ("Path too long") and the result is
+// empty, which opens nothing.
 path_text join_path(const char *dir, const char *name);
 // board_data_dir + "USER/NAME.DAT".
 path_text name_file_path();

@@ -12,13 +12,20 @@
 
 namespace {
 
-constexpr std::size_t drop_line_max = 80;
-using drop_line = fixed_text<drop_line_max>;
+// What a line keeps: every field is cut to its width (at most 80), and a
+// directory must fit whole into its 255-character field.
+constexpr std::size_t drop_line_keep = 1023;
+// The widest text field a line gives: an external program's name.
+constexpr std::size_t drop_name_width = 80;
+using drop_line = fixed_text<drop_line_keep>;
 
 // A file read in text mode: a carriage return before a line feed is dropped.
 struct text_file {
     std::string bytes;
     std::size_t at = 0;
+    bool line_cut = false; // the last line read was longer than a drop_line
+    int line_number = 0;   // of the last line read, from 1
+    const char *path = "";
 };
 
 bool load_text_file(const char *path, text_file &file)
@@ -40,24 +47,23 @@ bool load_text_file(const char *path, text_file &file)
     return true;
 }
 
-// One read of at most 80 characters, the line feed included: a longer line
-// is split, and its rest is read as the next line. At the end of the file
-// the line is empty and the result false.
+// One whole line, its line feed included, however long it is: a line never
+// spills into the next. At the end of the file the line is empty and the
+// result false.
 bool read_drop_line(text_file &file, drop_line &line)
 {
     line.clear();
+    file.line_cut = false;
     if (file.at >= file.bytes.size())
         return false;
-    std::size_t n = 0;
-    char buf[drop_line_max + 1];
-    while (n < drop_line_max && file.at < file.bytes.size()) {
-        char ch = file.bytes[file.at++];
-        buf[n++] = ch;
-        if (ch == '\n')
-            break;
-    }
-    buf[n] = '\0';
-    line.assign(buf);
+    ++file.line_number;
+    std::size_t end = file.bytes.find('\n', file.at);
+    end = end == std::string::npos ? file.bytes.size() : end + 1;
+    std::size_t length = end - file.at;
+    file.line_cut = length > line.capacity();
+    // assign stops at a NUL byte, as the line's text does.
+    line.assign(file.bytes.c_str() + file.at, length);
+    file.at = end;
     return true;
 }
 
@@ -84,16 +90,22 @@ std::uint32_t trimmed_hex(const drop_line &line)
 }
 
 // Lines 5 and 6: a directory below the node directory when it starts with a
-// dot, otherwise the line's first 40 characters.
-void directory_rule(fixed_text<127> &field, const drop_line &line)
+// dot, otherwise the line itself; trimmed either way. A directory that does
+// not fit its field whole is a start-up failure, never cut.
+void directory_rule(path_text &field, const text_file &file, const drop_line &line)
 {
-    if (line.s[0] == '.') {
-        field.assign(door.node_path.c_str());
-        field.append(line.c_str());
-    } else {
-        field.assign(line.c_str(), 40);
+    drop_line dir = line;
+    trim_line(dir.data());
+    fixed_text<path_text::capacity() + drop_line_keep> full;
+    if (dir.s[0] == '.')
+        full.assign(door.node_path.c_str());
+    full.append(dir.c_str());
+    if (file.line_cut || full.len() > field.capacity()) {
+        console_print("Line %d of %s: the directory is longer than %zu characters\r\n", file.line_number, file.path,
+                      field.capacity());
+        door_exit(1);
     }
-    trim_line(field.data());
+    field = full;
     native_path(field.data());
 }
 
@@ -125,6 +137,7 @@ void read_names(text_file &file)
     drop_line line;
     for (std::uint16_t i = 0; i < door.xtrn_count; ++i) {
         read_drop_line(file, line);
+        line.cut(drop_name_width);
         trim_line(line.data());
         std::size_t size = line.len() + 1;
         door.xtrn_names[i] = static_cast<char *>(std::malloc(size));
@@ -147,8 +160,8 @@ void read_main_lines(text_file &file)
     next(); text_then_trim(door.board_name, line, 40);
     next(); text_then_trim(door.sysop_name, line, 40);
     next(); text_then_trim(door.chat_name, line, 40);
-    next(); directory_rule(door.node_status_dir, line);
-    next(); directory_rule(door.board_data_dir, line);
+    next(); directory_rule(door.node_status_dir, file, line);
+    next(); directory_rule(door.board_data_dir, file, line);
     door.node_count = static_cast<std::uint8_t>(number());
     door.this_node = static_cast<std::uint8_t>(number());
     door.seconds_left = static_cast<std::uint16_t>(number());
@@ -214,6 +227,7 @@ void read_drop_file()
         console_print("Can't open %s\n", path.c_str());
         door_exit(1);
     }
+    file.path = path.c_str();
     release_names();
     read_main_lines(file);
     read_names(file);

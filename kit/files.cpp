@@ -126,6 +126,12 @@ std::int32_t file_size(const char *path)
 path_text join_path(const char *dir, const char *name)
 {
     path_text path;
+    std::size_t length = std::strlen(dir) + std::strlen(name);
+    if (length > path.capacity()) {
+        console_print("\r\nPath too long (%zu characters, at most %zu): %s%s\r\n", length, path.capacity(), dir,
+                      name);
+        return path;
+    }
     path.assign(dir);
     path.append(name);
     return path;

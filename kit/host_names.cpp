@@ -120,15 +120,24 @@ path_text resolve(const char *dir, const char *name)
     return path;
 }
 
+// A name found in another case has the same length, so a path that fits as
+// written fits as found; one that does not fit is reported by join_path and
+// comes back empty, naming no file.
+bool fits(const char *dir, const char *name) { return !join_path(dir, name).empty() || (!*dir && !*name); }
+
 } // namespace
 
 path_text host_path(const char *dir, const char *name)
 {
+    if (!fits(dir, name))
+        return {};
     return resolve(dir, name);
 }
 
 path_text host_new_path(const char *dir, const char *name)
 {
+    if (!fits(dir, name))
+        return {};
     const char *slash = std::strrchr(name, path_sep);
     path_text folder;
     if (slash) {

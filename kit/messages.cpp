@@ -173,11 +173,11 @@ bool compose_message(char (&message)[256], const char *sender, bool to_all)
     if (to_all)
         std::snprintf(message, sizeof message,
                       "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n",
-                      door.this_node, sender, line);
+                      door.this_node, clean_text(sender, CLEAN_PLAIN).c_str(), clean_text(line, CLEAN_PLAIN).c_str());
     else
         std::snprintf(message, sizeof message,
                       "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
-                      door.this_node, sender, line);
+                      door.this_node, clean_text(sender, CLEAN_PLAIN).c_str(), clean_text(line, CLEAN_PLAIN).c_str());
     return true;
 }
 
@@ -262,6 +262,8 @@ void read_user_msgs(std::uint16_t user_number)
 
 void put_user_msg(std::uint16_t user_number, const char *text)
 {
+    const std::string clean = clean_text(text, CLEAN_MESSAGE);
+    text = clean.c_str();
     path_text path = user_msg_path(user_number);
     if (!append_message(path.c_str(), text, true))
         return;
@@ -287,6 +289,8 @@ void read_node_msgs()
 
 void put_node_msg(int node, const char *text)
 {
+    const std::string clean = clean_text(text, CLEAN_MESSAGE);
+    text = clean.c_str();
     path_text path = node_msg_path(node);
     if (!append_message(path.c_str(), text, false))
         return;

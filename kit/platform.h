@@ -37,7 +37,7 @@ struct platform_ops {
     // Sleeps for `ns` nanoseconds or until a signal arrives.
     void (*sleep_ns)(std::int64_t ns);
     // Ends the process.
-    [[noreturn]] void (*exit_process)(int code);
+    __attribute__((noreturn)) void (*exit_process)(int code);
     // Takes a whole-file lock on an open file (exclusive or shared), waiting
     // up to `ns` nanoseconds for another holder to let go; 0 tries once.
     // SHARE_DENIED when the wait ran out.

@@ -181,7 +181,7 @@ void posix_sleep_ns(std::int64_t ns)
     nanosleep(&ts, nullptr); // a console break ends it early, as it should
 }
 
-[[noreturn]] void posix_exit_process(int code) { std::exit(code); }
+__attribute__((noreturn)) void posix_exit_process(int code) { std::exit(code); }
 
 int set_lock(int fd, short type, long offset, long len, bool wait)
 {

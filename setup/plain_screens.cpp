@@ -54,13 +54,16 @@ void screen_exemptions_and_restrictions()
 // separator is appended when missing. A 27-character entry without it has no
 // room for it, and the verifier would name its files wrongly, so the prompt
 // is asked again.
-void edit_directory(const char *label, fixed_text<27> &dir, const char *start)
+void edit_directory(const char *label, cfg_dir_text &dir, const char *start)
 {
     for (;;) {
-        edit_setting(label, 27, MODE_SETTING, dir, start);
-        native_path(dir.data());
-        if (end_with_separator(dir))
+        fixed_text<27> entry;
+        edit_setting(label, 27, MODE_SETTING, entry, start);
+        native_path(entry.data());
+        if (end_with_separator(entry)) {
+            dir = entry;
             return;
+        }
         print_text("\001r\001h\001iTHE PATH AND ITS TRAILING / MUST FIT IN 27 CHARACTERS\r\n\001n");
     }
 }
@@ -96,7 +99,7 @@ void screen_credits_paths_and_user()
     console_print("\r\nEnter the COMPLETE Path to your MSGS Directory.\r\n");
     console_print("INCLUDE the TRAILING BACKSLASH.\r\n");
     console_print("EXAMPLE: 'c:\\crvn\\data\\msgs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
-    fixed_text<27> notify_start = setup_config.notify_path;
+    cfg_dir_text notify_start = setup_config.notify_path;
     edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path, notify_start.c_str());
     edit_notify_user();
     console_print("\r\nEnter the Complete Log Path you would like QUIZGATE.LOG\r\n");

@@ -18,7 +18,7 @@ inline constexpr const char *setup_version_patch = "0";
 extern setup_config_record setup_config;
 // Lines 17 and 18 as the file held them at start; never changed afterwards.
 extern fixed_text<4> loaded_notify_user;
-extern fixed_text<27> loaded_log_dir;
+extern cfg_dir_text loaded_log_dir;
 // The one entry buffer of every prompt: the longest entry is 80 characters.
 extern fixed_text<80> edit_buffer;
 

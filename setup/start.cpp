@@ -8,7 +8,7 @@
 
 setup_config_record setup_config;
 fixed_text<4> loaded_notify_user;
-fixed_text<27> loaded_log_dir;
+cfg_dir_text loaded_log_dir;
 fixed_text<80> edit_buffer;
 
 // The verifier's debug switch is accepted so that both programs take the

@@ -59,20 +59,24 @@ void write_notice_lines(std::FILE *out)
     const verifier_config_record &c = verifier_config;
     const verifier_state_record &v = verifier_state;
     std::fprintf(out, "%sUser %s%.47s %sFailed Corvane Information Verifier\r\n", c.notice_color_a[0].c_str(),
-                 c.notice_color_b[0].c_str(), door.caller_name.c_str(), c.notice_color_a[0].c_str());
+                 c.notice_color_b[0].c_str(), clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str(),
+                 c.notice_color_a[0].c_str());
     std::fprintf(out, "%s    Quizgate Asked: %s%s\r\n", c.notice_color_a[1].c_str(), c.notice_color_b[1].c_str(),
                  v.asked_text.c_str());
     std::fprintf(out, "%s    And Expected %s%s %sBut User Answered %s%s\r\n\r\n", c.notice_color_a[2].c_str(),
-                 c.notice_color_b[2].c_str(), v.expected_text.c_str(), c.notice_color_a[2].c_str(),
-                 c.notice_color_b[2].c_str(), v.answer_text.c_str());
+                 c.notice_color_b[2].c_str(), clean_text(v.expected_text.c_str(), CLEAN_PLAIN).c_str(),
+                 c.notice_color_a[2].c_str(), c.notice_color_b[2].c_str(),
+                 clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
 }
 
 void write_log_lines(std::FILE *out)
 {
     const verifier_state_record &v = verifier_state;
-    std::fprintf(out, "User %.47s Failed Corvane Information Verifier\r\n", door.caller_name.c_str());
+    std::fprintf(out, "User %.47s Failed Corvane Information Verifier\r\n",
+                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str());
     std::fprintf(out, "    Quizgate Asked: %s\r\n", v.asked_text.c_str());
-    std::fprintf(out, "    And Expected %s But User Answered %s\r\n", v.expected_text.c_str(), v.answer_text.c_str());
+    std::fprintf(out, "    And Expected %s But User Answered %s\r\n", clean_text(v.expected_text.c_str(), CLEAN_PLAIN).c_str(),
+                 clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
 }
 
 void moduser_stream_failed(const char *path)

@@ -1,4 +1,5 @@
 // QUIZGATE.CFG as the verifier reads it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,10 +28,11 @@ protected:
         write_file(path, join_lines(lines) + tail);
         cfg_raw_lines raw;
         ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
-        convert_verifier_config(raw);
+        converted = convert_verifier_config(raw);
     }
 
     std::string dir;
+    bool converted = false;
 };
 
 } // namespace
@@ -115,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"NotifyPathBackslashes", 16, "D:\\CRVN\\DATA\\MSGS\\", "D:/CRVN/DATA/MSGS/"},
         line_case{"NotifyUserFourDigits", 17, "000123", "0001"},
         line_case{"LogPathGetsFileName", 18, "D:\\CRVN\\LOGS\\", "D:/CRVN/LOGS/QUIZGATE.LOG"},
-        line_case{"LogPathCutAt27", 18, "/a/very/long/path/for/the/logs/", "/a/very/long/path/for/the/lQUIZGATE.LOG"},
+        line_case{"LogPathLongerThan27Whole", 18, "/a/very/long/path/for/the/logs/", "/a/very/long/path/for/the/logs/QUIZGATE.LOG"},
+        line_case{"LogPath255Whole", 18, "/" + std::string(253, 'L') + "/  \tcomment", "/" + std::string(253, 'L') + "/QUIZGATE.LOG"},
+        line_case{"NotifyPath255Whole", 16, "\\" + std::string(253, 'n') + "\\", "/" + std::string(253, 'n') + "/"},
+        // what the reader took before: spaces after a short path go with the trim
+        line_case{"ShortPathTrailingSpacesPast27", 16, "/bbs/msgs/" + std::string(40, ' '), "/bbs/msgs/"},
         line_case{"SkipLevel90", 19, "90", "90"},
         line_case{"SkipLevelEmpty", 19, "", "0"},
         line_case{"SkipLevelSpaceAndSign", 19, "  -5x", "-5"},
@@ -132,6 +138,67 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"WrongMessageEightyWhole", 28, std::string(79, 'w') + "!", std::string(79, 'w') + "!"},
         line_case{"WrongMessageTrimmedFirst", 28, "  Wrong!   ", "  Wrong!"}),
     [](const ::testing::TestParamInfo<line_case> &info) { return std::string(info.param.name); });
+
+// A directory that does not fit its field whole is refused, never cut:
+// the field stays empty and the conversion fails after naming the line.
+struct long_dir_case {
+    const char *name;
+    int line;
+    std::string text;
+};
+
+class LongDirectory : public ConfigReader, public ::testing::WithParamInterface<long_dir_case> {};
+
+TEST_P(LongDirectory, IsRefusedWithItsLineNumber)
+{
+    const long_dir_case &tc = GetParam();
+    std::vector<std::string> lines = sample_config_lines();
+    lines[static_cast<std::size_t>(tc.line - 1)] = tc.text;
+    load(lines);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(field_of(tc.line), "");
+    EXPECT_EQ(take_output(), "\r\r\nQUIZGATE.CFG line " + std::to_string(tc.line) +
+                                 ": the directory is longer than 255 characters\r\r\n");
+    // The other lines are read as ever.
+    EXPECT_STREQ(verifier_config.notify_user.c_str(), "0001");
+    EXPECT_STREQ(verifier_config.questions.c_str(), "YYY");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LongDirectory,
+    ::testing::Values(long_dir_case{"Notify256", 16, "/" + std::string(254, 'n') + "/"},
+                      long_dir_case{"Log256", 18, "/" + std::string(254, 'l') + "/"},
+                      // longer than the reader holds: counted as too long, whatever follows
+                      long_dir_case{"NotifyOver1023", 16, "/a/" + std::string(1100, ' ') + "x"},
+                      long_dir_case{"LogOver1023Spaces", 18, "/a/" + std::string(1100, ' ')}),
+    [](const ::testing::TestParamInfo<long_dir_case> &info) { return std::string(info.param.name); });
+
+// The verifier cannot run without its directories: the message, a pause,
+// and the end of the run as a start-up failure.
+TEST_F(ConfigReader, VerifierEndsWithCodeOneOnALongDirectory)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines[17] = "/" + std::string(300, 'l') + "/";
+    write_file(dir + "QUIZGATE.CFG", join_lines(lines));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    type_keys("x");
+    EXPECT_EXIT(load_config(), ::testing::ExitedWithCode(1),
+                ::testing::HasSubstr("QUIZGATE.CFG line 18: the directory is longer than 255 characters"));
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(ConfigReader, NoticeNameFitsBehindTheLongestDirectory)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines[15] = "/" + std::string(253, 'n') + "/";
+    load(lines);
+    ASSERT_TRUE(converted);
+    verifier_config.notify_path.append("0001");
+    verifier_config.notify_path.append(".MSG");
+    EXPECT_EQ(std::string(verifier_config.notify_path.c_str()), lines[15] + "0001.MSG");
+}
 
 TEST_F(ConfigReader, LongLineDoesNotShiftTheLinesAfterIt)
 {

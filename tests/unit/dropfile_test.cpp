@@ -203,16 +203,6 @@ std::function<void(lines_t &)> keep_lines(int n)
     return [n](lines_t &l) { l.resize(static_cast<std::size_t>(n)); };
 }
 
-// Line `n` becomes `text` and line `n + 1` goes: what a split of `text`
-// carries over takes its place, and the lines after it stay where they were.
-std::function<void(lines_t &)> long_line(int n, std::string text)
-{
-    return [n, text](lines_t &l) {
-        l.at(static_cast<std::size_t>(n - 1)) = text;
-        l.erase(l.begin() + n);
-    };
-}
-
 const std::string name30 = "ABCDEFGHIJKLMNOPQRSTUVW  XYZZZ"; // spaces at 23 and 24
 const std::string x38 = std::string(38, 'x');
 const std::string pad40 = x38 + "  tail";                      // the cut leaves spaces to trim
@@ -363,34 +353,57 @@ std::vector<drop_case> drop_cases()
         {.name = "DotDirectoryTakesTheWholeLine",
          .lines = set_lines({{5, "./../ctrl/" + std::string(50, '/') + "  "}}),
          .checks = {{"node_status_dir", "node1/./../ctrl/" + std::string(50, '/')}}},
-        {.name = "OtherDirectoriesFirst40Characters",
-         .lines = set_lines({{5, "ctrl\\" + std::string(35, '/') + "cut/off/"},
-                             {6, "data\\" + std::string(35, ' ') + "IGNORED\\"}}),
-         .checks = {{"node_status_dir", "ctrl/" + std::string(35, '/')}, {"board_data_dir", "data/"}}},
+        // (the directories must exist: door_init opens NODE.DAB and NAME.DAT
+        // in them; runs of separators stand for length)
+        {.name = "OtherDirectoriesTakeTheWholeLine",
+         .lines = set_lines({{5, "ctrl\\" + std::string(35, '/') + "../ctrl/"},
+                             {6, "data\\" + std::string(35, '/') + "..\\data\\   "}}),
+         .checks = {{"node_status_dir", "ctrl/" + std::string(35, '/') + "../ctrl/"},
+                    {"board_data_dir", "data/" + std::string(35, '/') + "../data/"}}},
+        // the longest that leave room for NODE.DAB and USER/NAME.DAT in 255
+        {.name = "LongDirectoriesWhole",
+         .lines = set_lines({{5, "ctrl" + std::string(243, '/')}, {6, "data" + std::string(238, '/') + "\tnote"}}),
+         .checks = {{"node_status_dir", "ctrl" + std::string(243, '/')},
+                    {"board_data_dir", "data" + std::string(238, '/')}}},
+        {.name = "DotDirectoryWhole",
+         .lines = set_lines({{5, "./" + std::string(231, '/') + "../ctrl/"}}),
+         .checks = {{"node_status_dir", "node1/./" + std::string(231, '/') + "../ctrl/"}}},
 
-        // the 80-character split
-        {.name = "Line81SplitsIntoTheNextLine",
-         .lines = long_line(1, std::string(80, 'A') + "MARY"),
+        // a line of any length is one line, its field cut to its width
+        {.name = "Name82IsOneLine",
+         .lines = set_lines({{1, std::string(82, 'A')}}),
          .checks = {{"caller_name", std::string(25, 'A')},
-                    {"board_name", "MARY"},
+                    {"board_name", "The Sample Board"},
                     {"sysop_name", "SAM SYSOP"},
-                    {"xtrn_names", "Trade Wars|Lord|Chess"}}},
-        {.name = "Line80LeavesAnEmptyLine",
-         .lines = long_line(2, std::string(80, 'b')),
-         .checks = {{"board_name", std::string(40, 'b')}, {"sysop_name", ""}, {"chat_name", "CHAT GUEST"}}},
-        {.name = "Line80LeavesAnEmptyLineLf",
-         .lines = long_line(2, std::string(80, 'b')),
-         .checks = {{"board_name", std::string(40, 'b')}, {"sysop_name", ""}, {"chat_name", "CHAT GUEST"}},
+                    {"xtrn_names", "Trade Wars|Lord|Chess"},
+                    {"caller_zip", "10001"},
+                    {"dropline_b12", "B12"}}},
+        {.name = "Line80IsOneLine",
+         .lines = set_lines({{2, std::string(80, 'b')}}),
+         .checks = {{"board_name", std::string(40, 'b')}, {"sysop_name", "SAM SYSOP"}, {"chat_name", "CHAT GUEST"}}},
+        {.name = "Line80IsOneLineLf",
+         .lines = set_lines({{2, std::string(80, 'b')}}),
+         .checks = {{"board_name", std::string(40, 'b')}, {"sysop_name", "SAM SYSOP"}, {"chat_name", "CHAT GUEST"}},
          .line_end = "\n"},
-        {.name = "Line79IsNotSplit",
+        {.name = "Line79IsOneLine",
          .lines = set_lines({{2, std::string(79, 'b')}}),
          .checks = {{"board_name", std::string(40, 'b')}, {"sysop_name", "SAM SYSOP"}}},
-        {.name = "UntrimmedSplitCarriesLineFeed",
-         .lines = long_line(B(1), std::string(80, 'b') + "xy"),
-         .checks = {{"dropline_b1", std::string(26, 'b')}, {"dropline_b2", "xy\n"}, {"dropline_b3", "B3\n"}}},
-        {.name = "NameLineSplit",
-         .lines = long_line(33, std::string(80, 'N') + "Lord"),
+        {.name = "LineLongerThanTheReaderKeeps",
+         .lines = set_lines({{4, std::string(5000, 'c')}, {18, "555-123-4567" + std::string(3000, '9')}}),
+         .checks = {{"chat_name", std::string(40, 'c')},
+                    {"node_status_dir", "node1/../ctrl/"},
+                    {"caller_phone", "555-123-4567"},
+                    {"status_check", "1"},
+                    {"caller_zip", "10001"}}},
+        {.name = "UntrimmedLongLineLosesItsLineFeed",
+         .lines = set_lines({{B(1), std::string(80, 'b') + "xy"}}),
+         .checks = {{"dropline_b1", std::string(26, 'b')}, {"dropline_b2", "B2\n"}, {"dropline_b3", "B3\n"}}},
+        {.name = "LongNameCutTo80",
+         .lines = set_lines({{33, std::string(80, 'N') + "Lord"}}),
          .checks = {{"xtrn_names", std::string(80, 'N') + "|Lord|Chess"}, {"dropline_b1", "B1\n"}}},
+        {.name = "NumberLineLongerThan80",
+         .lines = set_lines({{7, std::string(100, ' ') + "12"}}),
+         .checks = {{"node_count", "12"}, {"this_node", "2"}}},
 
         // external-program names
         {.name = "NamesTrimmedEmptyKept",
@@ -676,6 +689,50 @@ TEST_F(DoorInit, MissingNodeFile)
     write_drop(lines);
     unlink((board.ctrl_dir + "NODE.DAB").c_str());
     EXPECT_EXIT(door_init(), ExitedWithCode(1), exactly("\r\r\n\aError opening node1/../ctrl/NODE.DAB\r\r\n"));
+}
+
+// A directory longer than its field is a start-up failure naming the line,
+// never cut to another directory.
+struct long_dir_case {
+    const char *name;
+    int line;
+    std::string text;
+};
+
+class TooLongDirectory : public DoorInit, public ::testing::WithParamInterface<long_dir_case> {};
+
+TEST_P(TooLongDirectory, EndsWithCodeOne)
+{
+    const long_dir_case &tc = GetParam();
+    lines_t lines = drop_lines(sample_drop());
+    lines[9] = "N";
+    lines[static_cast<std::size_t>(tc.line - 1)] = tc.text;
+    write_drop(lines);
+    EXPECT_EXIT(door_init(), ExitedWithCode(1),
+                exactly("Line " + std::to_string(tc.line) +
+                        " of node1/XTRN.DAT: the directory is longer than 255 characters\r\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TooLongDirectory,
+    ::testing::Values(long_dir_case{"Absolute256", 5, "/" + std::string(254, 'c') + "/"},
+                      // "node1/" makes the 250 characters of the line 256
+                      long_dir_case{"DotBelowTheNodeDirectory", 6, "./" + std::string(247, 'd') + "/"},
+                      long_dir_case{"LongerThanTheReaderKeeps", 6, "/d/" + std::string(2000, ' ') + "x"}),
+    [](const ::testing::TestParamInfo<long_dir_case> &info) { return std::string(info.param.name); });
+
+// A directory that fits, but leaves no room for a file name behind it: the
+// path is reported, never cut, and the open fails as for a missing file.
+TEST_F(DoorInit, PathTooLongForTheFileName)
+{
+    lines_t lines = drop_lines(sample_drop());
+    lines[9] = "N";
+    const std::string dir = "/" + std::string(248, 'c') + "/"; // 250 + NODE.DAB is 258
+    lines[4] = dir;
+    write_drop(lines);
+    EXPECT_EXIT(door_init(), ExitedWithCode(1),
+                exactly("\r\r\nPath too long (258 characters, at most 255): " + dir + "NODE.DAB\r\r\n" +
+                        "\r\r\n\aError opening \r\r\n"));
 }
 
 TEST_F(DoorInit, MissingNameFile)

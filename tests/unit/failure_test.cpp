@@ -2,9 +2,8 @@
 // the notice in the chosen user's message file and the log entry, byte for
 // byte, against fixture directories.
 //
-// notify_path has room for 35 characters and log_file for 39, so the tests
-// run in a directory of their own and give the directories relative to it,
-// as a board does.
+// The tests run in a directory of their own and give the directories
+// relative to it, as a board does.
 //
 // The fake writer turns every LF into CR LF, so "\r\n" written by the kit
 // reaches the caller as "\r\r\n".

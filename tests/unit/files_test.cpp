@@ -1,5 +1,6 @@
 // The small services for host files: line trimming, the decimal and
 // hexadecimal conversions, and the directory look-ups.
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "door.h"
+#include "fake_platform.h"
 
 namespace {
 
@@ -149,5 +151,47 @@ TEST_F(FileLookup, DirectoriesAndOtherKindsDoNotCount)
         EXPECT_EQ(file_size((dir + name).c_str()), -1) << name;
     }
 }
+
+} // namespace
+
+namespace {
+
+// A directory and a file name make one path of up to 255 characters; a
+// longer one is reported and gives the empty path, which opens nothing,
+// never a cut one that names another file.
+struct join_case {
+    const char *name;
+    std::size_t dir_length;
+    const char *file;
+    bool fits;
+};
+
+class JoinPath : public ::testing::TestWithParam<join_case> {
+protected:
+    void SetUp() override { install_fake_platform(); }
+};
+
+TEST_P(JoinPath, FitsWholeOrNotAtAll)
+{
+    const join_case &c = GetParam();
+    const std::string dir = "/" + std::string(c.dir_length - 2, 'd') + "/";
+    path_text path = join_path(dir.c_str(), c.file);
+    if (c.fits) {
+        EXPECT_EQ(std::string(path.c_str()), dir + c.file);
+        EXPECT_EQ(take_output(), "");
+    } else {
+        EXPECT_STREQ(path.c_str(), "");
+        EXPECT_EQ(take_output(), "\r\r\nPath too long (" + std::to_string(dir.size() + std::strlen(c.file)) +
+                                     " characters, at most 255): " + dir + c.file + "\r\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, JoinPath,
+                         ::testing::Values(join_case{"Short", 10, "XTRN.DAT", true},
+                                           join_case{"Exactly255", 247, "XTRN.DAT", true},
+                                           join_case{"OneOver", 248, "XTRN.DAT", false},
+                                           join_case{"DirectoryAlone255", 255, "", true},
+                                           join_case{"MessageFileOver", 243, "MSGS/0001.MSG", false}),
+                         [](const ::testing::TestParamInfo<join_case> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -21,6 +21,16 @@ const std::string A = "\001";
 
 std::string s(const char *text) { return text; }
 
+// The lines of a file, each without its CR LF.
+std::vector<std::string> split_lines(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(bytes.substr(at, end - at));
+    return lines;
+}
+
 // Every value of a record in file order; lines 18 and 19 as the
 // installer holds them.
 std::vector<std::string> values_of(const setup_config_record &c)
@@ -277,6 +287,48 @@ TEST_F(SetupConfigFile, InstallerKeepsTheBareLogDirectoryAndTheSkipLevelText)
     EXPECT_STREQ(c.notify_path.c_str(), "../DATA/MSGS/");
     EXPECT_STREQ(c.log_dir.c_str(), "../LOGS/");
     EXPECT_STREQ(c.skip_level.c_str(), " 7");
+}
+
+// Directories of any length up to 255 go through the installer whole, both
+// ways; the verifier reads what the installer wrote.
+TEST_F(SetupConfigFile, DirectoriesOf255CharactersRoundTripWhole)
+{
+    setup_config_record c;
+    const std::string notify = "/" + std::string(253, 'm') + "/";
+    const std::string logs = "/" + std::string(253, 'l') + "/";
+    c.notify_path = notify.c_str();
+    c.log_dir = logs.c_str();
+    c.notify_user = "0001";
+    ASSERT_TRUE(write_setup_config(c, path.c_str()));
+    std::vector<std::string> lines = split_lines(read_file(path));
+    EXPECT_EQ(lines[15], notify);
+    EXPECT_EQ(lines[17], logs);
+    setup_config_record back;
+    ASSERT_EQ(read_setup_config(path.c_str(), back), CFG_READ_OK);
+    EXPECT_EQ(std::string(back.notify_path.c_str()), notify);
+    EXPECT_EQ(std::string(back.log_dir.c_str()), logs);
+    cfg_raw_lines raw;
+    ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
+    ASSERT_TRUE(convert_verifier_config(raw));
+    EXPECT_EQ(std::string(verifier_config.log_file.c_str()), logs + "QUIZGATE.LOG");
+    EXPECT_EQ(take_output(), "");
+}
+
+// A directory too long for its field starts empty, after the message and a
+// pause; the other values are read as ever.
+TEST_F(SetupConfigFile, TooLongDirectoryStartsEmptyAfterAPause)
+{
+    std::vector<std::string> lines = sample_config_lines();
+    lines[15] = "/" + std::string(300, 'm') + "/";
+    write_file(path, join_lines(lines, "\r\n"));
+    type_keys("x");
+    setup_config_record c;
+    ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
+    EXPECT_STREQ(c.notify_path.c_str(), "");
+    EXPECT_STREQ(c.log_dir.c_str(), "../logs/");
+    EXPECT_STREQ(c.notify_user.c_str(), "0001");
+    EXPECT_NE(take_output().find("QUIZGATE.CFG line 16: the directory is longer than 255 characters"), std::string::npos);
+    EXPECT_TRUE(fake.keys.empty()) << "the pause took its key";
 }
 
 TEST_F(SetupConfigFile, ShortFileGivesEmptyValuesForTheMissingLines)

@@ -1,4 +1,5 @@
 // The verifier's command line, gate and question selection.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,6 +17,13 @@ struct command_case {
     const char *node_path;
     int debug;
 };
+
+// Directories at the edge of node_path's 255 characters.
+const std::string longest_dir = "/" + std::string(253, 'd'); // 254: room for the separator
+const std::string longest_node_path = longest_dir + "/";
+const std::string one_too_long = longest_dir + "x";
+const std::string one_too_long_with_separator = longest_dir + "x/";
+const std::string three_too_long = longest_dir + "xyz";
 
 class CommandLine : public ::testing::TestWithParam<command_case> {
 protected:
@@ -50,8 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"OnlySwitchNoEnvironment", {"/D"}, nullptr, COMMAND_USAGE, "", 1},
         command_case{"EmptyEnvironment", {}, "", COMMAND_USAGE, "", 0},
         command_case{"OtherSwitchIsADirectory", {"/X"}, nullptr, COMMAND_RUN, "/X/", 0},
-        command_case{"LongPathCut", {"/0123456789/0123456789/0123456789/0123456789/0123456789"}, nullptr,
-                     COMMAND_RUN, "/0123456789/0123456789/0123456789/0123456789", 0},
+        command_case{"LongPathWhole", {"/0123456789/0123456789/0123456789/0123456789/0123456789"}, nullptr,
+                     COMMAND_RUN, "/0123456789/0123456789/0123456789/0123456789/0123456789/", 0},
+        // 254 characters and the separator fill node_path exactly
+        command_case{"Longest", {longest_dir.c_str()}, nullptr, COMMAND_RUN, longest_node_path.c_str(), 0},
+        command_case{"LongestWithItsSeparator", {longest_node_path.c_str()}, nullptr, COMMAND_RUN,
+                     longest_node_path.c_str(), 0},
+        command_case{"LongestFromEnvironment", {"/D"}, longest_dir.c_str(), COMMAND_RUN, longest_node_path.c_str(), 1},
         command_case{"Help", {"/bbs/node1", "--help"}, nullptr, COMMAND_HELP, "", 0},
         command_case{"Version", {"--version"}, nullptr, COMMAND_VERSION, "", 0},
         command_case{"ShortHelp", {"-h", "/bbs/node1"}, nullptr, COMMAND_HELP, "", 0},
@@ -68,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"DirectoryBeatsDropFile", {"--dropfile", "/x/DOOR.SYS", "/bbs/node1"}, nullptr, COMMAND_RUN,
                      "/bbs/node1/", 0},
         command_case{"DropFileInTheCurrentDirectory", {"--dropfile", "DOOR.SYS"}, nullptr, COMMAND_RUN, "./", 0},
-        command_case{"DropFileWithoutName", {"/bbs/node1", "--dropfile"}, nullptr, COMMAND_USAGE, "/bbs/node1", 0},
+        command_case{"DropFileWithoutName", {"/bbs/node1", "--dropfile"}, nullptr, COMMAND_USAGE, "", 0},
         command_case{"FailureOptionValuesAreNoDirectory",
                      {"--fail-exit", "3", "/bbs/node1", "--on-fail", "/bbs/hook"}, nullptr, COMMAND_RUN,
                      "/bbs/node1/", 0},
@@ -120,6 +133,37 @@ TEST(CommandLine, Utf8FromTheOptionOrTheEnvironment)
     unsetenv("QUIZGATE_UTF8");
     line_utf8 = false;
 }
+
+// A directory that does not fit node_path with its separator ends the
+// program with its message, before anything else is read.
+struct too_long_case {
+    const char *name;
+    std::vector<const char *> args;
+    const char *environment;
+    std::size_t limit;
+};
+
+class TooLongNodeDirectory : public ::testing::TestWithParam<too_long_case> {
+protected:
+    void SetUp() override { install_fake_platform(); }
+};
+
+TEST_P(TooLongNodeDirectory, EndsWithCodeOne)
+{
+    const too_long_case &tc = GetParam();
+    std::vector<const char *> argv = {"quizgate"};
+    argv.insert(argv.end(), tc.args.begin(), tc.args.end());
+    EXPECT_EXIT(read_command_line(static_cast<int>(argv.size()), argv.data(), tc.environment),
+                ::testing::ExitedWithCode(1),
+                ::testing::HasSubstr("The node directory is longer than " + std::to_string(tc.limit) + " characters"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, TooLongNodeDirectory,
+    ::testing::Values(too_long_case{"NoRoomForTheSeparator", {one_too_long.c_str()}, nullptr, 254},
+                      too_long_case{"OverWithItsSeparator", {one_too_long_with_separator.c_str()}, nullptr, 255},
+                      too_long_case{"FromEnvironment", {"/d"}, three_too_long.c_str(), 254}),
+    [](const ::testing::TestParamInfo<too_long_case> &info) { return std::string(info.param.name); });
 
 TEST(Generator, ClassicSequenceAndRange)
 {

@@ -1,0 +1,15 @@
+// QUIZGATE.CFG as the installer reads it.
+#include "config_file.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string path = fuzz_board() + cfg_file_name;
+    fuzz_begin(nullptr, 0);
+    fuzz_write_file(path, data, size);
+    fuzz_run([&] {
+        setup_config_record config;
+        read_setup_config(path.c_str(), config);
+    });
+    return 0;
+}
