@@ -168,6 +168,18 @@ TEST_F(SetupTest, FileUnderAnotherProcesssLockIsReportedNotOfferedForCreation)
     EXPECT_EQ(facts_of(cfg_path()), before);
 }
 
+TEST_F(SetupTest, DirectoryInPlaceOfTheFileIsReportedAndLeftAlone)
+{
+    build_board();
+    ASSERT_EQ(unlink(cfg_path().c_str()), 0);
+    make_dirs(cfg_path() + "/inside/");
+    start_setup({board.node_dir});
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find("QUIZGATE.CFG is there but cannot be read: Is a directory"), std::string::npos) << s.raw;
+    EXPECT_EQ(s.raw.find("CREATE QUIZGATE.CFG NOW?"), std::string::npos) << s.raw;
+    EXPECT_EQ(entries_of(cfg_path()), std::set<std::string>{"inside"});
+}
+
 // ---- Values that would break the door ----
 
 TEST_F(SetupTest, EmptyNumbersAndAnEmptyMessagePathAreAskedAgain)

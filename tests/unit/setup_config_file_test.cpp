@@ -223,6 +223,8 @@ struct round_trip_case {
     setup_config_record config;
 };
 
+void PrintTo(const round_trip_case &c, std::ostream *os) { *os << c.name; }
+
 class RoundTrip : public SetupConfigFile, public ::testing::WithParamInterface<round_trip_case> {};
 
 TEST_P(RoundTrip, BothReadersGetTheWrittenValues)
