@@ -21,7 +21,9 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
         return CFG_OPEN_FAILED;
     std::FILE *stream = fdopen(fd, "rb");
     if (!stream) {
+        int saved = errno;
         close(fd);
+        errno = saved;
         return CFG_READ_FAILED;
     }
     raw.notify_dir.clear();
@@ -59,7 +61,9 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
             break;
     }
     bool failed = std::ferror(stream) != 0;
+    int saved = errno;
     std::fclose(stream);
+    errno = saved;
     return failed ? CFG_READ_FAILED : CFG_READ_OK;
 }
 
@@ -187,6 +191,12 @@ cfg_read_result read_setup_config(const char *path, setup_config_record &config)
 
 namespace {
 
+// The writer's cuts of the lines that are not one field at its own width:
+// a pair line, the prompt colour and the two messages.
+constexpr std::size_t pair_line_width = 8;
+constexpr std::size_t prompt_colour_width = 4;
+constexpr std::size_t message_width = 80;
+
 // A pair line holds colour A followed by colour B.
 fixed_text<10> pair_text(const colour_text &a, const colour_text &b)
 {
@@ -196,34 +206,158 @@ fixed_text<10> pair_text(const colour_text &a, const colour_text &b)
     return pair;
 }
 
-// The 29 lines, each cut by its precision format. False when a write fails.
-bool put_cfg_lines(std::FILE *out, const setup_config_record &c)
+// The whole file as it goes to disk; no line is wider than its field, so
+// the record's own size bounds it.
+struct cfg_image {
+    char bytes[sizeof(setup_config_record) + 2 * cfg_line_count];
+    std::size_t len = 0;
+};
+
+void add_line(cfg_image &image, const char *text, std::size_t width)
 {
-    bool ok = std::fprintf(out, "%.2s\r\n%.2s\r\n", c.run_chance.c_str(), c.reduce_level.c_str()) >= 0;
+    std::size_t n = strnlen(text, width);
+    std::memcpy(image.bytes + image.len, text, n);
+    image.len += n;
+    image.bytes[image.len++] = '\r';
+    image.bytes[image.len++] = '\n';
+}
+
+template <std::size_t N>
+void add_field(cfg_image &image, const fixed_text<N> &field)
+{
+    add_line(image, field.c_str(), N);
+}
+
+// The 29 lines in the file's order, each cut to its width. A directory line
+// takes its field's whole width.
+void make_image(cfg_image &image, const setup_config_record &c)
+{
+    add_field(image, c.run_chance);
+    add_field(image, c.reduce_level);
     for (const auto &flags : c.flags_add)
-        ok = ok && std::fprintf(out, "%.27s\r\n", flags.c_str()) >= 0;
+        add_field(image, flags);
     for (const auto &flags : c.flags_remove)
-        ok = ok && std::fprintf(out, "%.27s\r\n", flags.c_str()) >= 0;
-    ok = ok && std::fprintf(out, "%.27s\r\n%.27s\r\n%.27s\r\n%.27s\r\n", c.exempt_add.c_str(),
-                            c.restrict_add.c_str(), c.exempt_remove.c_str(), c.restrict_remove.c_str()) >= 0;
-    ok = ok && std::fprintf(out, "%.10s\r\n%.255s\r\n%.4s\r\n%.255s\r\n%.2s\r\n%.3s\r\n", c.credits.c_str(),
-                            c.notify_path.c_str(), c.notify_user.c_str(), c.log_dir.c_str(),
-                            c.skip_level.c_str(), c.questions.c_str()) >= 0;
+        add_field(image, flags);
+    add_field(image, c.exempt_add);
+    add_field(image, c.restrict_add);
+    add_field(image, c.exempt_remove);
+    add_field(image, c.restrict_remove);
+    add_field(image, c.credits);
+    add_field(image, c.notify_path);
+    add_field(image, c.notify_user);
+    add_field(image, c.log_dir);
+    add_field(image, c.skip_level);
+    add_field(image, c.questions);
     for (int i = 0; i < 3; ++i)
-        ok = ok && std::fprintf(out, "%.8s\r\n", pair_text(c.header_color_a[i], c.header_color_b[i]).c_str()) >= 0;
-    ok = ok && std::fprintf(out, "%.4s\r\n", c.prompt_color.c_str()) >= 0;
+        add_line(image, pair_text(c.header_color_a[i], c.header_color_b[i]).c_str(), pair_line_width);
+    add_line(image, c.prompt_color.c_str(), prompt_colour_width);
     for (int i = 0; i < 3; ++i)
-        ok = ok && std::fprintf(out, "%.8s\r\n", pair_text(c.notice_color_a[i], c.notice_color_b[i]).c_str()) >= 0;
-    ok = ok && std::fprintf(out, "%.80s\r\n%.80s\r\n", c.wrong_msg.c_str(), c.failed_msg.c_str()) >= 0;
-    return ok;
+        add_line(image, pair_text(c.notice_color_a[i], c.notice_color_b[i]).c_str(), pair_line_width);
+    add_line(image, c.wrong_msg.c_str(), message_width);
+    add_line(image, c.failed_msg.c_str(), message_width);
+}
+
+// A pair line as written and then read back.
+void pair_as_read(colour_text &a, colour_text &b)
+{
+    cfg_line line;
+    line.assign(pair_text(a, b).c_str(), pair_line_width);
+    read_pair_line(line, a, b);
+}
+
+template <std::size_t N>
+void trimmed_as_read(fixed_text<N> &field, std::size_t written_width)
+{
+    cfg_line line;
+    line.assign(field.c_str(), written_width);
+    trim_then_cut(field, line, N);
+}
+
+// The directory part of a path, up to and with its last separator; empty
+// for a bare file name.
+path_text directory_of(const char *path)
+{
+    path_text dir;
+    const char *slash = std::strrchr(path, path_sep);
+    if (slash)
+        dir.assign(path, static_cast<std::size_t>(slash - path + 1));
+    return dir;
+}
+
+// The file a path names once its symbolic links are followed: a missing
+// file or one that is no link is the path itself. False, with errno set,
+// when a link cannot be read, the chain loops or the result is too long.
+bool follow_links(const char *path, path_text &target)
+{
+    target.assign(path);
+    if (target.len() != std::strlen(path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        char link[path_text::capacity() + 1];
+        ssize_t n = readlink(target.c_str(), link, sizeof link);
+        if (n < 0)
+            return false;
+        if (static_cast<std::size_t>(n) >= sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        link[n] = '\0';
+        path_text next;
+        if (link[0] != path_sep)
+            next = directory_of(target.c_str());
+        std::size_t want = next.len() + static_cast<std::size_t>(n);
+        next.append(link);
+        if (next.len() != want) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        target = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool in_supplementary_groups(gid_t gid)
+{
+    gid_t groups[256];
+    int count = getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == gid)
+            return true;
+    return false;
+}
+
+// Whose the file at `target` is, and whether a new file of this process
+// can be given that owner and group: root may give any, others only
+// themselves and a group they belong to.
+cfg_owner_outlook outlook_of(const char *target)
+{
+    cfg_owner_outlook o;
+    struct stat st;
+    if (stat(target, &st) != 0)
+        return o;
+    o.exists = true;
+    o.uid = st.st_uid;
+    o.gid = st.st_gid;
+    o.new_uid = geteuid();
+    o.new_gid = getegid();
+    bool privileged = o.new_uid == 0;
+    o.owner_kept = privileged || st.st_uid == o.new_uid;
+    o.group_kept = privileged || st.st_gid == o.new_gid || in_supplementary_groups(st.st_gid);
+    return o;
 }
 
 // The mode of the new file: that of the file it replaces, or the kit's mode
 // for files it creates.
-mode_t new_file_mode(const char *path)
+mode_t new_file_mode(const char *target)
 {
     struct stat st;
-    if (stat(path, &st) == 0)
+    if (stat(target, &st) == 0)
         return st.st_mode & 07777;
     mode_t mask = umask(0);
     umask(mask);
@@ -231,14 +365,10 @@ mode_t new_file_mode(const char *path)
 }
 
 // Flushes the rename itself to disk; the new file is complete either way.
-void sync_directory_of(const char *path)
+void sync_directory_of(const char *target)
 {
-    fixed_text<255> dir;
-    dir.assign(path);
-    char *slash = std::strrchr(dir.data(), path_sep);
-    if (slash)
-        slash[1] = '\0';
-    else
+    path_text dir = directory_of(target);
+    if (dir.empty())
         dir.assign(".");
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -247,38 +377,99 @@ void sync_directory_of(const char *path)
     }
 }
 
+bool fail(cfg_write_failure *failure, cfg_write_step step)
+{
+    if (failure) {
+        failure->step = step;
+        failure->error = errno;
+    }
+    return false;
+}
+
+// Gives the new file the old one's owner and group as far as this process
+// may, then its mode (after the owner: a change of owner may clear bits).
+cfg_write_step give_owner_and_mode(int fd, const char *target)
+{
+    cfg_owner_outlook o = outlook_of(target);
+    if (o.exists && (o.owner_kept || o.group_kept)) {
+        uid_t uid = o.owner_kept ? static_cast<uid_t>(o.uid) : static_cast<uid_t>(-1);
+        gid_t gid = o.group_kept ? static_cast<gid_t>(o.gid) : static_cast<gid_t>(-1);
+        if (fchown(fd, uid, gid) != 0)
+            return CFG_WRITE_OWNER;
+    }
+    if (fchmod(fd, new_file_mode(target)) != 0)
+        return CFG_WRITE_MODE;
+    return CFG_WRITE_DONE;
+}
+
+// Writes, syncs and closes the temporary file; the descriptor is closed
+// whatever happens.
+cfg_write_step fill_and_close(int fd, const char *target, const cfg_image &image)
+{
+    cfg_write_step step = give_owner_and_mode(fd, target);
+    if (step == CFG_WRITE_DONE && !write_all(fd, image.bytes, image.len))
+        step = CFG_WRITE_LINES;
+    if (step == CFG_WRITE_DONE && file_io.sync(fd) != 0)
+        step = CFG_WRITE_SYNC;
+    int saved = errno;
+    if (file_io.close(fd) != 0 && step == CFG_WRITE_DONE)
+        return CFG_WRITE_CLOSE;
+    errno = saved;
+    return step;
+}
+
 } // namespace
 
-bool write_setup_config(const setup_config_record &config, const char *path)
+cfg_owner_outlook cfg_owner_outlook_of(const char *path)
 {
-    fixed_text<255> temp_path;
-    temp_path.assign(path);
+    path_text target;
+    if (!follow_links(path, target))
+        return cfg_owner_outlook{};
+    return outlook_of(target.c_str());
+}
+
+void previewed_as_read(setup_config_record &c)
+{
+    for (int i = 0; i < 3; ++i) {
+        pair_as_read(c.header_color_a[i], c.header_color_b[i]);
+        pair_as_read(c.notice_color_a[i], c.notice_color_b[i]);
+    }
+    trimmed_as_read(c.prompt_color, prompt_colour_width);
+    trimmed_as_read(c.wrong_msg, message_width);
+    trimmed_as_read(c.failed_msg, message_width);
+}
+
+bool cfg_directory_exists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool write_setup_config(const setup_config_record &config, const char *path, cfg_write_failure *failure)
+{
+    path_text target;
+    if (!follow_links(path, target))
+        return fail(failure, CFG_WRITE_LINK);
+    path_text temp_path = target;
     temp_path.append(".XXXXXX");
-    if (temp_path.len() != std::strlen(path) + 7)
-        return false;
+    if (temp_path.len() != target.len() + 7) {
+        errno = ENAMETOOLONG;
+        return fail(failure, CFG_WRITE_CREATE);
+    }
     int fd = mkstemp(temp_path.data());
     if (fd < 0)
-        return false;
-    // The lines are built in memory and reach the file through file_io.
-    char *bytes = nullptr;
-    std::size_t len = 0;
-    std::FILE *out = fchmod(fd, new_file_mode(path)) == 0 ? open_memstream(&bytes, &len) : nullptr;
-    if (!out) {
-        close(fd);
+        return fail(failure, CFG_WRITE_CREATE);
+    cfg_image image;
+    make_image(image, config);
+    cfg_write_step step = fill_and_close(fd, target.c_str(), image);
+    if (step == CFG_WRITE_DONE && file_io.rename(temp_path.c_str(), target.c_str()) != 0)
+        step = CFG_WRITE_RENAME;
+    if (step != CFG_WRITE_DONE) {
+        int saved = errno;
         unlink(temp_path.c_str());
-        return false;
+        errno = saved;
+        return fail(failure, step);
     }
-    bool ok = put_cfg_lines(out, config);
-    ok = (std::fclose(out) == 0) && ok;
-    ok = ok && write_all(fd, bytes, len);
-    std::free(bytes);
-    ok = ok && file_io.sync(fd) == 0;
-    ok = (file_io.close(fd) == 0) && ok;
-    ok = ok && file_io.rename(temp_path.c_str(), path) == 0;
-    if (!ok) {
-        unlink(temp_path.c_str());
-        return false;
-    }
-    sync_directory_of(path);
+    sync_directory_of(target.c_str());
     return true;
 }

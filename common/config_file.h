@@ -40,7 +40,7 @@ using cfg_dir_text = path_text;
 inline constexpr std::size_t notice_name_length = 8;
 
 // Reads the 29 lines of `path` without line-end translation (a carriage
-// return stays and goes with the trim).
+// return stays and goes with the trim). On failure errno says why.
 cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw);
 
 // The conversions of a line.
@@ -135,13 +135,55 @@ struct setup_config_record {
 bool convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config);
 
 // Reads `path` into `config`. A file that cannot be opened or read leaves
-// every value empty; missing lines are empty values. A directory that does
-// not fit is reported, followed by a pause, and left empty.
+// every value empty, with errno saying why; missing lines are empty values.
+// A directory that does not fit is reported, followed by a pause, and left
+// empty.
 cfg_read_result read_setup_config(const char *path, setup_config_record &config);
 
-// Writes the 29 lines of `config` to `path` with CR LF line ends. The lines
-// go to a temporary file in the same directory, which is flushed to disk and
-// then renamed over `path`, so a reader sees the old file or the new one,
-// never a part. Returns false when any step fails; the old file is then as
-// it was and the temporary file is gone.
-bool write_setup_config(const setup_config_record &config, const char *path);
+// The steps of a write, to say which one failed.
+enum cfg_write_step {
+    CFG_WRITE_DONE,   // nothing failed
+    CFG_WRITE_LINK,   // following a symbolic link to the file it names
+    CFG_WRITE_CREATE, // creating the temporary file
+    CFG_WRITE_OWNER,  // giving it the old file's owner and group
+    CFG_WRITE_MODE,   // giving it the old file's mode
+    CFG_WRITE_LINES,  // writing the lines
+    CFG_WRITE_SYNC,   // flushing it to disk
+    CFG_WRITE_CLOSE,  // closing it
+    CFG_WRITE_RENAME, // renaming it over the file
+};
+
+struct cfg_write_failure {
+    cfg_write_step step = CFG_WRITE_DONE;
+    int error = 0; // errno of the failed step
+};
+
+// Writes the 29 lines of `config` to `path` with CR LF line ends, each cut
+// to its width (a directory line to its field's). When `path` is a
+// symbolic link, the file it names is replaced and the link stays. The
+// lines go to a temporary file beside that file, which gets its owner and
+// group (as far as the process may give them, see cfg_owner_outlook_of) and
+// its mode, is flushed to disk and then renamed over it, so a reader sees
+// the old file or the new one, never a part. Returns false when any step
+// fails, and fills `failure` when given; the old file is then as it was and
+// the temporary file is gone.
+bool write_setup_config(const setup_config_record &config, const char *path, cfg_write_failure *failure = nullptr);
+
+// Whose the file at `path` (its links followed) is, and whether the file
+// that write_setup_config puts in its place keeps that owner and group.
+struct cfg_owner_outlook {
+    bool exists = false;
+    unsigned uid = 0, gid = 0;         // the file's owner and group
+    unsigned new_uid = 0, new_gid = 0; // who writes the new file
+    bool owner_kept = false;           // the new file can be given `uid`
+    bool group_kept = false;           // and `gid`
+};
+cfg_owner_outlook cfg_owner_outlook_of(const char *path);
+
+// Turns the colours and messages of `c` into what a reader of the written
+// file gets: a pair line cut to 8 and split after 4, the prompt colour cut
+// to 4, each trimmed. The previews show these, as the door will.
+void previewed_as_read(setup_config_record &c);
+
+// True when `path` names a directory (or a link to one).
+bool cfg_directory_exists(const char *path);

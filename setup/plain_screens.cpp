@@ -1,9 +1,29 @@
 // Screens 1 to 7 of a pass: the numbers, flags, exemptions, restrictions,
 // credits, the two directories, the user to notify, the skip level and the
 // three questions. Explanations and labels go out by plain console output.
+#include <cstring>
+
 #include "setup.h"
 
 namespace {
+
+// A number prompt: only digits are stored. An empty entry, or one with
+// anything else in it (Tab types spaces), is asked again from the present
+// value, so an empty number, which the door would take as 0, never reaches
+// the file.
+template <std::size_t N>
+void edit_number(const char *label, int max, fixed_text<N> &setting)
+{
+    for (;;) {
+        fixed_text<N> entry;
+        edit_setting(label, max, MODE_NUMBER_SETTING, entry, setting.c_str());
+        if (all_digits(entry.c_str())) {
+            setting = entry;
+            return;
+        }
+        print_text("\001r\001h\001iA NUMBER IS NEEDED HERE: DIGITS 0 TO 9 ONLY\r\n\001n");
+    }
+}
 
 void screen_run_chance_and_level()
 {
@@ -13,10 +33,10 @@ void screen_run_chance_and_level()
     console_print("This Line contains the percentage chance out of 10 that you want this\r\n");
     console_print("program to run, 1 = always, 2 = 50%% of the time, etc.\r\n");
     console_print("Press ENTER to retain old value.\r\n");
-    edit_setting("RUN CHANCE:", 1, MODE_NUMBER_SETTING, setup_config.run_chance);
+    edit_number("RUN CHANCE:", 1, setup_config.run_chance);
     console_print("\r\nThis Line contains the level you want any user that fails\r\n");
     console_print("this test to be lowered to.\r\n");
-    edit_setting("REDUCE LEVEL:", 2, MODE_NUMBER_SETTING, setup_config.reduce_level);
+    edit_number("REDUCE LEVEL:", 2, setup_config.reduce_level);
 }
 
 // The four flag sets of one kind: `what` is "removed from" or "added to".
@@ -50,40 +70,82 @@ void screen_exemptions_and_restrictions()
     edit_setting("RESTRICTIONS TO REMOVE:", 27, MODE_SETTING, setup_config.restrict_remove);
 }
 
-// A directory prompt: backslashes typed are taken as the separator, and the
-// separator is appended when missing. A 27-character entry without it has no
-// room for it, and the verifier would name its files wrongly, so the prompt
-// is asked again.
-void edit_directory(const char *label, cfg_dir_text &dir, const char *start)
+// A long entry in rows of the editor: the label, then one row after the
+// other, the whole entry being the rows joined. A row that is full, or that
+// started from a part of the present value with more after it, goes on in
+// the next row; an empty row or a shorter last row ends the entry. Enter in
+// every row keeps the present value.
+template <std::size_t N>
+void edit_in_rows(const char *label, fixed_text<N> &setting)
 {
+    const fixed_text<N> start = setting;
+    fixed_text<N> entry;
+    std::size_t offered = 0; // bytes of `start` that rows have started from
+    console_print("%s", label);
     for (;;) {
-        fixed_text<27> entry;
-        edit_setting(label, 27, MODE_SETTING, entry, start);
+        std::size_t room = N - entry.len();
+        std::size_t width = room < entry_row_width ? room : entry_row_width;
+        edit_buffer.assign(start.c_str() + offered, width);
+        offered += edit_buffer.len();
+        edit_line(edit_buffer.data(), static_cast<int>(width), MODE_SETTING);
+        entry.append(edit_buffer.c_str());
+        bool goes_on = edit_buffer.len() == width || offered < start.len();
+        if (edit_buffer.empty() || entry.len() == N || !goes_on)
+            break;
+    }
+    setting = entry;
+}
+
+// What the operator decides about a directory that is not there: true to
+// keep it all the same (it may be made later), false to type it again.
+bool keep_missing_directory(const directory_text &dir)
+{
+    print_text("\001r\001h\001iTHE DIRECTORY %s DOES NOT EXIST\r\n\001n", dir.c_str());
+    return ask_default_no("\001w\001hKEEP IT ANYWAY?\001y") == 0;
+}
+
+// A directory prompt: backslashes typed are taken as the separator, and the
+// separator is appended when missing. The door needs both directories, so an
+// empty entry is asked again; an entry without room left for the separator
+// too, since the verifier would name its files wrongly.
+void edit_directory(const char *label, directory_text &dir)
+{
+    directory_text entry = dir;
+    for (;;) {
+        edit_in_rows(label, entry);
         native_path(entry.data());
-        if (end_with_separator(entry)) {
+        if (entry.empty()) {
+            print_text("\001r\001h\001iA DIRECTORY IS NEEDED HERE\r\n\001n");
+            entry = dir;
+        } else if (!end_with_separator(entry)) {
+            print_text("\001r\001h\001iTHE PATH AND ITS TRAILING / MUST FIT IN %d CHARACTERS\r\n\001n",
+                       static_cast<int>(entry.capacity()));
+        } else if (cfg_directory_exists(entry.c_str()) || keep_missing_directory(entry)) {
             dir = entry;
             return;
         }
-        print_text("\001r\001h\001iTHE PATH AND ITS TRAILING / MUST FIT IN 27 CHARACTERS\r\n\001n");
     }
 }
 
-// USER TO NOTIFY, asked until the entry has all four digits. It starts from
-// the file's value every time.
+// USER TO NOTIFY, asked until the entry is four digits. Every try starts
+// from the value the pass started with.
 void edit_notify_user()
 {
+    const fixed_text<4> start = setup_config.notify_user;
     for (;;) {
         console_print("\r\nEnter the Number of the user you want to notify when\r\n");
         console_print("when someone fails QUIZGATE.\r\n");
         console_print("Include all Preceding 0's.  ie: user #1 = 0001 user # 20 = 0020.\r\n");
-        edit_setting("USER TO NOTIFY:", 4, MODE_NUMBER_SETTING, setup_config.notify_user,
-                     loaded_notify_user.c_str());
-        std::uint16_t number = user_number_value(setup_config.notify_user.c_str());
+        fixed_text<4> entry;
+        edit_setting("USER TO NOTIFY:", 4, MODE_NUMBER_SETTING, entry, start.c_str());
+        std::uint16_t number = user_number_value(entry.c_str());
         fixed_text<25> name;
         name.assign(username(number));
         console_print("User to Notify: #%d %s\r\n", number, name.c_str());
-        if (visible_length(setup_config.notify_user.c_str()) >= 4)
+        if (is_user_number(entry.c_str())) {
+            setup_config.notify_user = entry;
             return;
+        }
         print_text("\001r\001h\001iYOU MUST INCLUDE ALL PRECEDING '0's\r\n\001n");
         pause_screen();
         clear_and_home();
@@ -99,13 +161,12 @@ void screen_credits_paths_and_user()
     console_print("\r\nEnter the COMPLETE Path to your MSGS Directory.\r\n");
     console_print("INCLUDE the TRAILING BACKSLASH.\r\n");
     console_print("EXAMPLE: 'c:\\crvn\\data\\msgs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
-    cfg_dir_text notify_start = setup_config.notify_path;
-    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path, notify_start.c_str());
+    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path);
     edit_notify_user();
     console_print("\r\nEnter the Complete Log Path you would like QUIZGATE.LOG\r\n");
     console_print("to be written to.  INCLUDE the Trailing BACKSLASH\r\n");
     console_print("EXAMPLE: 'c:\\crvn\\data\\logs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
-    edit_directory("LOG FILE PATH:\r\n", setup_config.log_dir, loaded_log_dir.c_str());
+    edit_directory("LOG FILE PATH:\r\n", setup_config.log_dir);
 }
 
 void screen_skip_level()
@@ -115,7 +176,7 @@ void screen_skip_level()
     console_print("having to pass this test.  All users with this security level\r\n");
     console_print("and Above will have the message 'You are Trusted' Displayed.\r\n");
     console_print("to them\r\n");
-    edit_setting("SECURITY LEVEL TO SKIP:", 2, MODE_NUMBER_SETTING, setup_config.skip_level);
+    edit_number("SECURITY LEVEL TO SKIP:", 2, setup_config.skip_level);
 }
 
 // One letter of the questions: starts from `start` and is appended as typed.
@@ -147,7 +208,7 @@ void screen_questions()
 
 } // namespace
 
-bool end_with_separator(fixed_text<27> &dir)
+bool end_with_separator(directory_text &dir)
 {
     if (dir.last() == path_sep)
         return true;
@@ -158,6 +219,18 @@ bool end_with_separator(fixed_text<27> &dir)
 }
 
 std::uint16_t user_number_value(const char *entry) { return static_cast<std::uint16_t>(parse_number(entry)); }
+
+bool all_digits(const char *entry)
+{
+    if (*entry == '\0')
+        return false;
+    for (const char *p = entry; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+bool is_user_number(const char *entry) { return std::strlen(entry) == 4 && all_digits(entry); }
 
 void run_plain_screens()
 {

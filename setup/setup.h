@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "config_file.h"
 #include "door.h"
@@ -16,11 +17,18 @@ inline constexpr const char *setup_version_patch = "0";
 
 // The working copy of QUIZGATE.CFG that every screen edits.
 extern setup_config_record setup_config;
-// Lines 17 and 18 as the file held them at start; never changed afterwards.
-extern fixed_text<4> loaded_notify_user;
-extern cfg_dir_text loaded_log_dir;
 // The one entry buffer of every prompt: the longest entry is 80 characters.
 extern fixed_text<80> edit_buffer;
+
+// A directory setting: the field's type, so that the prompt takes as much
+// as the field holds.
+using directory_text = decltype(setup_config_record::notify_path);
+static_assert(std::is_same_v<directory_text, decltype(setup_config_record::log_dir)>, "both directories alike");
+
+// A directory longer than this is typed in rows of this width: the editor
+// takes at most 80 characters, and a row one short of the screen's 80
+// columns keeps the cursor out of the last column, where terminals differ.
+inline constexpr std::size_t entry_row_width = 79;
 
 // Mode words of the prompts.
 inline constexpr std::uint16_t MODE_SETTING = MODE_FIELD | MODE_KEEP_TEXT;
@@ -39,9 +47,10 @@ void show_setup_usage();
 void show_setup_help();
 void show_setup_version();
 
-// Fills setup_config and the two loaded values from QUIZGATE.CFG, or asks
-// to create the file and starts from empty values. Ends the program with
-// status 0 when the operator declines.
+// Fills setup_config from QUIZGATE.CFG, or asks to create the file when it
+// is not there and starts from empty values. Ends the program with status 0
+// when the operator declines, and when the file is there but cannot be
+// opened or read (nothing is written then).
 void load_setup_config();
 // The cleared screen with the installer's title, then a pause.
 void show_title();
@@ -73,9 +82,13 @@ void edit_setting(const char *label, int max, std::uint16_t mode, fixed_text<N> 
 void run_plain_screens();
 // Appends the separator to a directory that lacks it; false when the
 // directory is too long to take it.
-bool end_with_separator(fixed_text<27> &dir);
+bool end_with_separator(directory_text &dir);
 // The decimal value of a user number entry (leading digits, 16 bits).
 std::uint16_t user_number_value(const char *entry);
+// True for an entry of digits 0 to 9 only, at least one.
+bool all_digits(const char *entry);
+// True for exactly four digits: the verifier names the user's file by them.
+bool is_user_number(const char *entry);
 
 // ---- Screens 8 to 14 and the preview page ----
 void run_color_screens();
@@ -88,5 +101,5 @@ void edit_color(const char *prompt, colour_text &field);
 // operator then aborts at the last question.
 bool run_passes();
 // Writes QUIZGATE.CFG and ends the program: status 1 after writing, 0 with
-// the write error when it failed.
+// the write error, naming the step that failed, when it failed.
 [[noreturn]] void write_and_exit();

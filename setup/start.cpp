@@ -4,11 +4,12 @@
 // Escape sequence sent from here (besides those of the attribute codes):
 //   ESC [1;1H   cursor to the top left corner
 
+#include <cerrno>
+#include <cstring>
+
 #include "setup.h"
 
 setup_config_record setup_config;
-fixed_text<4> loaded_notify_user;
-cfg_dir_text loaded_log_dir;
 fixed_text<80> edit_buffer;
 
 // The verifier's debug switch is accepted so that both programs take the
@@ -67,16 +68,31 @@ void ask_to_create()
     }
 }
 
+// The file is there but could not be opened or read: creating it would
+// replace the operator's configuration with empty values, so nothing is
+// written.
+[[noreturn]] void refuse_unreadable_file(const char *what, int error)
+{
+    print_text("\001r\001h\001iError opening QUIZGATE.CFG\r\n\001n");
+    // A refused lock: another node or program has the file open for writing.
+    const char *reason = error == EAGAIN ? "another process holds it locked" : std::strerror(error);
+    print_text("\001r\001hQUIZGATE.CFG is there but cannot be %s: %s\r\n\001n", what, reason);
+    print_text("Nothing was changed. Run the installer again once the file can be read.\r\n");
+    door_exit(0);
+}
+
 } // namespace
 
 void load_setup_config()
 {
-    // A file that opens but cannot be read starts from empty values too,
-    // silently, as the dialog does after the create question.
-    if (read_setup_config(cfg_file_path().c_str(), setup_config) == CFG_OPEN_FAILED)
+    cfg_read_result result = read_setup_config(cfg_file_path().c_str(), setup_config);
+    int error = errno;
+    if (result == CFG_OPEN_FAILED && error == ENOENT)
         ask_to_create();
-    loaded_notify_user = setup_config.notify_user;
-    loaded_log_dir = setup_config.log_dir;
+    else if (result == CFG_OPEN_FAILED)
+        refuse_unreadable_file("opened", error);
+    else if (result == CFG_READ_FAILED)
+        refuse_unreadable_file("read", error);
 }
 
 void clear_and_home()

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <dirent.h>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "door_run.h"
@@ -81,6 +84,58 @@ inline void then(dialog_script &script, const std::string &prompt, const dialog_
 {
     std::size_t at = step_at(script, prompt, occurrence) + 1;
     script.insert(script.begin() + static_cast<long>(at), more.begin(), more.end());
+}
+
+// The keys that type a long entry into a prompt of rows of 79 characters:
+// Enter after each row, and an empty row after a full last one when the
+// field has room left.
+inline std::string rows_of(const std::string &entry, std::size_t capacity)
+{
+    std::string keys;
+    for (std::size_t at = 0; at < entry.size(); at += 79)
+        keys += entry.substr(at, 79) + "\r";
+    if (entry.size() % 79 == 0 && entry.size() < capacity)
+        keys += "\r";
+    return keys;
+}
+
+// The names in a directory, without "." and "..".
+inline std::set<std::string> entries_of(const std::string &dir)
+{
+    std::set<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.insert(e->d_name);
+    if (d)
+        closedir(d);
+    return names;
+}
+
+// What an operator would check of a file: its bytes, owner, group and mode.
+struct file_facts {
+    std::string bytes;
+    unsigned uid = 0, gid = 0, mode = 0;
+    bool operator==(const file_facts &) const = default;
+};
+
+inline file_facts facts_of(const std::string &path)
+{
+    file_facts f;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return f;
+    f.bytes = read_file(path);
+    f.uid = st.st_uid;
+    f.gid = st.st_gid;
+    f.mode = st.st_mode & 07777;
+    return f;
+}
+
+inline void PrintTo(const file_facts &f, std::ostream *os)
+{
+    *os << "owner " << f.uid << ":" << f.gid << " mode " << std::oct << f.mode << std::dec << " bytes "
+        << ::testing::PrintToString(f.bytes);
 }
 
 inline std::vector<std::string> cfg_lines_of(const std::string &bytes)

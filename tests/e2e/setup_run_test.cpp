@@ -3,28 +3,12 @@
 // Enter that writes the same file back, the abort at LAST CHANCE and a
 // write that fails.
 #include <csignal>
-#include <dirent.h>
-#include <set>
+#include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "setup_dialog.h"
 
-namespace {
-
-std::set<std::string> entries_of(const std::string &dir)
-{
-    std::set<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    if (d)
-        closedir(d);
-    return names;
-}
-
-} // namespace
 
 // ---- Start ----
 
@@ -113,6 +97,8 @@ TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
     options.host_files = false;
     options.lower_case_names = true;
     build_board();
+    // The directories QUIZGATE.CFG names, so that no prompt warns of them.
+    std::filesystem::create_directories(board.door_dir + "../data/MSGS");
     const std::string path = board.door_dir + "quizgate.cfg";
     const std::string before = read_file(path);
     start_setup({"--dropfile", board.node_dir + "door.sys"});
@@ -156,20 +142,29 @@ TEST_F(SetupTest, MissingFileCreatedWithEnterStartsEmptyAndWritesANewFile)
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
     dialog_script pass = enter_through_pass();
-    // An empty user number fails the check; the second try gives all four digits.
-    then(pass, "USER TO NOTIFY:", {{"[Hit a key] ", "x"}, {"USER TO NOTIFY:", "0001\r"}});
+    // Every prompt starts empty; the numbers and directories the door needs
+    // are typed, and the rest stays empty.
+    type_at(pass, "RUN CHANCE:", "1\r");
+    type_at(pass, "REDUCE LEVEL:", "10\r");
+    type_at(pass, "NOTIFY MESSAGE PATH:", "../data/MSGS\r");
+    type_at(pass, "USER TO NOTIFY:", "0001\r");
+    type_at(pass, "LOG FILE PATH:", "../logs\r");
+    type_at(pass, "SECURITY LEVEL TO SKIP:", "60\r");
     run_script(pass, 0, 1);
     expect_then("REDUCE LEVEL:", "");
-    EXPECT_EQ(row_of("RUN CHANCE:"), "RUN CHANCE:") << "the prompt starts empty";
+    EXPECT_EQ(row_of("RUN CHANCE:"), "RUN CHANCE:1") << "the prompt started empty";
     EXPECT_EQ(find_row(s, "RUN CHANCE:"), 5);
-    send_keys(s, enter_key);
+    send_keys(s, "10\r");
     run_script(pass, 2);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
     std::vector<std::string> expected(29, "");
-    expected[cfg_notify_path] = "/";
+    expected[cfg_run_chance] = "1";
+    expected[1] = "10";
+    expected[cfg_notify_path] = "../data/MSGS/";
     expected[cfg_notify_user] = "0001";
-    expected[cfg_log_dir] = "/";
+    expected[cfg_log_dir] = "../logs/";
+    expected[cfg_skip_level] = "60";
     EXPECT_EQ(read_file(cfg_path()), join_lines(expected, "\r\n"));
 }
 
@@ -215,7 +210,7 @@ TEST_F(SetupTest, WriteFailureReportsAndLeavesTheOldFile)
     run_script(pass);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\nError opening QUIZGATE.CFG for write\r\n")),
+    EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\nError writing the new QUIZGATE.CFG: File too large\r\n")),
               std::string::npos)
         << s.raw.substr(seen);
     EXPECT_EQ(read_file(cfg_path()), before);

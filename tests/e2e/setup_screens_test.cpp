@@ -1,6 +1,7 @@
 // The installer's screens as the system operator sees them: the user
 // check, the directory rule, the three question letters, a colour shown in
 // its preview, and a second pass after "No" at the summary.
+#include "config_file.h"
 #include "setup_dialog.h"
 
 namespace {
@@ -95,29 +96,34 @@ TEST_P(SetupDirectory, StoresTheEntryEndingInTheSeparator)
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, SetupDirectory,
-    ::testing::Values(setup_directory_case{"EmptyNotifyPath", "NOTIFY MESSAGE PATH:", cfg_notify_path, "", "/"},
-                      setup_directory_case{"NotifyPathWithoutSeparator", "NOTIFY MESSAGE PATH:", cfg_notify_path,
-                                     "/bbs/data/msgs", "/bbs/data/msgs/"},
+    ::testing::Values(setup_directory_case{"NotifyPathWithoutSeparator", "NOTIFY MESSAGE PATH:", cfg_notify_path,
+                                           "/tmp", "/tmp/"},
                       setup_directory_case{"NotifyPathWithBackslashes", "NOTIFY MESSAGE PATH:", cfg_notify_path,
-                                     "..\\data\\msgs", "../data/msgs/"},
-                      setup_directory_case{"LogPathWithSeparator", "LOG FILE PATH:", cfg_log_dir, "/var/log/bbs/",
-                                     "/var/log/bbs/"},
-                      setup_directory_case{"EmptyLogPath", "LOG FILE PATH:", cfg_log_dir, "", "/"}),
+                                           "..\\data", "../data/"},
+                      setup_directory_case{"LogPathWithSeparator", "LOG FILE PATH:", cfg_log_dir, "/tmp/", "/tmp/"},
+                      setup_directory_case{"LogPathWithBackslashes", "LOG FILE PATH:", cfg_log_dir, "..\\node1",
+                                           "../node1/"}),
     [](const ::testing::TestParamInfo<setup_directory_case> &info) { return std::string(info.param.name); });
 
 TEST_F(SetupTest, FullPathWithoutSeparatorIsAskedAgain)
 {
+    const std::size_t capacity = decltype(setup_config_record::notify_path)::capacity();
     build_board();
     start_on_board();
     dialog_script pass = enter_through_pass();
-    const std::string full(27, 'p');
-    type_at(pass, "NOTIFY MESSAGE PATH:", erase_field + full + "\r");
+    const std::string full(capacity, 'p');
+    type_at(pass, "NOTIFY MESSAGE PATH:", erase_field + rows_of(full, capacity));
+    // The prompt starts again from the entry; rows after the first, which
+    // start from the rest of it, are emptied.
+    std::string retry = std::string(erase_field) + "/tmp\r";
+    if (capacity > 79)
+        retry += std::string(erase_field) + "\r";
     then(pass, "NOTIFY MESSAGE PATH:",
-         {{"MUST FIT IN 27 CHARACTERS", ""}, {"NOTIFY MESSAGE PATH:", std::string(erase_field) + "/msgs\r"}});
+         {{"MUST FIT IN " + std::to_string(capacity) + " CHARACTERS", ""}, {"NOTIFY MESSAGE PATH:", retry}});
     run_script(pass);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
-    EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_notify_path], "/msgs/");
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_notify_path], "/tmp/");
 }
 
 // ---- The three questions ----
@@ -238,34 +244,43 @@ TEST_F(SetupTest, WrongAnswerMessageShowsItsCodesThenItsColour)
 TEST_F(SetupTest, NoAtTheSummaryRunsEveryScreenAgainFromTheValuesJustEntered)
 {
     build_board();
+    const file_facts before = facts_of(cfg_path());
     start_on_board();
     dialog_script first = enter_through_pass();
     type_at(first, "RUN CHANCE:", std::string(erase_field) + "5\r");
     type_at(first, "USER TO NOTIFY:", std::string(erase_field) + "0002\r");
-    type_at(first, "LOG FILE PATH:", std::string(erase_field) + "/first/\r");
+    type_at(first, "LOG FILE PATH:", std::string(erase_field) + "../data\r");
     type_at(first, "Input Color for Question Now ", erase_field + A + "y\r");
     type_at(first, "Is Everything the way you want it?", "N");
     run_script(first);
 
-    // The second pass: Enter keeps the run chance and colour of the first,
-    // while the user and the log directory start from the file again, so
-    // Enter there stores the file's values.
+    // The second pass: Enter everywhere keeps what the first pass entered,
+    // the user to notify and the log directory included.
     dialog_script second = enter_through_pass();
     std::size_t reduce = step_at(second, "REDUCE LEVEL:");
     run_script(second, 0, reduce);
     expect_then("REDUCE LEVEL:", "");
     EXPECT_EQ(row_of("RUN CHANCE:"), "RUN CHANCE:5");
     send_keys(s, enter_key);
-    run_script(second, reduce + 1);
+    std::size_t log = step_at(second, "LOG FILE PATH:");
+    run_script(second, reduce + 1, log);
+    expect_then("LOG FILE PATH:", "");
+    expect_then("../data/", "");
+    EXPECT_EQ(row_of("USER TO NOTIFY:"), "USER TO NOTIFY:0002");
+    EXPECT_EQ(row_text(s, find_row(s, "LOG FILE PATH:") + 1), "../data/");
+    send_keys(s, enter_key);
+    run_script(second, log + 1);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
 
-    std::vector<std::string> lines = cfg_lines_of(read_file(cfg_path()));
-    ASSERT_EQ(lines.size(), 29u);
-    EXPECT_EQ(lines[cfg_run_chance], "5");
-    EXPECT_EQ(lines[cfg_notify_user], "0001");
-    EXPECT_EQ(lines[cfg_log_dir], "../logs/");
-    EXPECT_EQ(lines[23], A + "y");
+    std::vector<std::string> lines = sample_config_lines();
+    lines[cfg_run_chance] = "5";
+    lines[cfg_notify_user] = "0002";
+    lines[cfg_log_dir] = "../data/";
+    lines[23] = A + "y";
+    file_facts expected = before;
+    expected.bytes = join_lines(lines, "\r\n");
+    EXPECT_EQ(facts_of(cfg_path()), expected);
     std::size_t titles = 0;
     for (std::size_t at = 0; (at = s.raw.find("Installation Program", at)) != std::string::npos; ++at)
         ++titles;

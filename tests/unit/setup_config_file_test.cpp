@@ -14,6 +14,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "file_faults.h"
 
 namespace {
 
@@ -86,6 +87,15 @@ std::vector<std::string> values_of(const verifier_config_record &c)
     r.wrong_msg = c.wrong_msg;
     r.failed_msg = c.failed_msg;
     return values_of(r);
+}
+
+// A directory that fills its field, the separator last.
+template <std::size_t N>
+fixed_text<N> longest_directory(char fill)
+{
+    fixed_text<N> dir;
+    dir.assign((std::string(N - 1, fill) + "/").c_str());
+    return dir;
 }
 
 // Every field at its full width; each first colour is two codes.
@@ -223,6 +233,8 @@ struct round_trip_case {
     setup_config_record config;
 };
 
+void PrintTo(const round_trip_case &c, std::ostream *os) { *os << c.name; }
+
 class RoundTrip : public SetupConfigFile, public ::testing::WithParamInterface<round_trip_case> {};
 
 TEST_P(RoundTrip, BothReadersGetTheWrittenValues)
@@ -254,8 +266,17 @@ static setup_config_record empty_colours_record()
     return c;
 }
 
+static setup_config_record longest_directories_record()
+{
+    setup_config_record c = full_record();
+    c.notify_path = longest_directory<decltype(c.notify_path)::capacity()>('n');
+    c.log_dir = longest_directory<decltype(c.log_dir)::capacity()>('l');
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, RoundTrip,
                          ::testing::Values(round_trip_case{"FullWidths", full_record()},
+                                           round_trip_case{"LongestDirectories", longest_directories_record()},
                                            round_trip_case{"EmptyColours", empty_colours_record()},
                                            round_trip_case{"AllEmpty", setup_config_record{}}),
                          [](const ::testing::TestParamInfo<round_trip_case> &info) {
@@ -413,3 +434,177 @@ TEST_F(SetupConfigFile, MissingDirectoryFailsWithoutCreatingAnything)
     EXPECT_FALSE(write_setup_config(full_record(), (dir + "missing/QUIZGATE.CFG").c_str()));
     EXPECT_TRUE(entries().empty());
 }
+
+// ---- Each step of the write failing ----
+
+struct write_step_case {
+    const char *name;
+    file_step step;
+    int error;
+    cfg_write_step reported;
+};
+
+void PrintTo(const write_step_case &c, std::ostream *os) { *os << c.name; }
+
+class WriteStep : public SetupConfigFile, public ::testing::WithParamInterface<write_step_case> {
+protected:
+    void TearDown() override
+    {
+        disarm_file_faults();
+        SetupConfigFile::TearDown();
+    }
+};
+
+TEST_P(WriteStep, NamesTheStepAndItsErrorAndLeavesTheOldFile)
+{
+    std::string old_bytes = join_lines(sample_config_lines(), "\r\n");
+    write_file(path, old_bytes);
+    arm_file_fault({GetParam().step, 1, GetParam().error, -1});
+    cfg_write_failure failure;
+    EXPECT_FALSE(write_setup_config(full_record(), path.c_str(), &failure));
+    EXPECT_TRUE(file_fault_struck());
+    EXPECT_EQ(failure.step, GetParam().reported);
+    EXPECT_EQ(failure.error, GetParam().error);
+    EXPECT_EQ(read_file(path), old_bytes);
+    EXPECT_EQ(entries(), std::set<std::string>{"QUIZGATE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WriteStep,
+                         ::testing::Values(write_step_case{"Write", file_step::write, ENOSPC, CFG_WRITE_LINES},
+                                           write_step_case{"Sync", file_step::sync, EIO, CFG_WRITE_SYNC},
+                                           write_step_case{"Close", file_step::close, EDQUOT, CFG_WRITE_CLOSE},
+                                           write_step_case{"Rename", file_step::rename, EXDEV, CFG_WRITE_RENAME}),
+                         [](const ::testing::TestParamInfo<write_step_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SetupConfigFile, ShortWritesStillWriteTheWholeFile)
+{
+    arm_file_fault({file_step::write, 1, 0, 7});
+    bool written = write_setup_config(full_record(), path.c_str());
+    disarm_file_faults();
+    ASSERT_TRUE(written);
+    setup_config_record c;
+    ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
+    EXPECT_EQ(values_of(c), values_of(full_record()));
+}
+
+// ---- Symbolic links ----
+
+TEST_F(SetupConfigFile, ChainOfRelativeLinksReplacesTheLastTargetAndKeepsTheLinks)
+{
+    make_dirs(dir + "a/b/");
+    write_file(dir + "a/b/real.cfg", "old\r\n");
+    ASSERT_EQ(chmod((dir + "a/b/real.cfg").c_str(), 0604), 0);
+    ASSERT_EQ(symlink("b/real.cfg", (dir + "a/middle").c_str()), 0);
+    ASSERT_EQ(symlink("a/middle", path.c_str()), 0);
+    ASSERT_TRUE(write_setup_config(full_record(), path.c_str()));
+    char link[64] = {};
+    ASSERT_GT(readlink(path.c_str(), link, sizeof link - 1), 0);
+    EXPECT_STREQ(link, "a/middle");
+    std::fill(std::begin(link), std::end(link), '\0');
+    ASSERT_GT(readlink((dir + "a/middle").c_str(), link, sizeof link - 1), 0);
+    EXPECT_STREQ(link, "b/real.cfg");
+    EXPECT_EQ(read_file(dir + "a/b/real.cfg").substr(0, 5), "9\r\n15");
+    struct stat st;
+    ASSERT_EQ(stat((dir + "a/b/real.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"QUIZGATE.CFG", "a"}));
+}
+
+TEST_F(SetupConfigFile, LinkToAMissingFileCreatesItsTarget)
+{
+    ASSERT_EQ(symlink("made.cfg", path.c_str()), 0);
+    ASSERT_TRUE(write_setup_config(full_record(), path.c_str()));
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir + "made.cfg").substr(0, 5), "9\r\n15");
+}
+
+TEST_F(SetupConfigFile, LinkLoopFailsAtTheLinkStep)
+{
+    ASSERT_EQ(symlink("QUIZGATE.CFG", path.c_str()), 0);
+    cfg_write_failure failure;
+    EXPECT_FALSE(write_setup_config(full_record(), path.c_str(), &failure));
+    EXPECT_EQ(failure.step, CFG_WRITE_LINK);
+    EXPECT_EQ(failure.error, ELOOP);
+}
+
+// ---- Owner and group ----
+
+TEST_F(SetupConfigFile, ReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    write_file(path, "old\r\n");
+    ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
+    cfg_owner_outlook o = cfg_owner_outlook_of(path.c_str());
+    EXPECT_TRUE(o.exists);
+    EXPECT_EQ(o.uid, 4321u);
+    EXPECT_EQ(o.gid, 8765u);
+    EXPECT_TRUE(o.owner_kept && o.group_kept);
+    ASSERT_TRUE(write_setup_config(full_record(), path.c_str()));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+}
+
+TEST_F(SetupConfigFile, MissingFileHasNoOwnerToKeep)
+{
+    EXPECT_FALSE(cfg_owner_outlook_of(path.c_str()).exists);
+}
+
+// ---- What the previews show ----
+
+struct as_read_case {
+    const char *name;
+    std::string colour_a, colour_b, prompt, message;
+    std::string shown_a, shown_b, shown_prompt, shown_message;
+};
+
+void PrintTo(const as_read_case &c, std::ostream *os) { *os << c.name; }
+
+class PreviewAsRead : public ::testing::TestWithParam<as_read_case> {};
+
+TEST_P(PreviewAsRead, ShowsWhatTheDoorReadsFromTheWrittenLines)
+{
+    const as_read_case &p = GetParam();
+    setup_config_record c;
+    c.header_color_a[1] = p.colour_a.c_str();
+    c.header_color_b[1] = p.colour_b.c_str();
+    c.notice_color_a[2] = p.colour_a.c_str();
+    c.notice_color_b[2] = p.colour_b.c_str();
+    c.prompt_color = p.prompt.c_str();
+    c.wrong_msg = p.message.c_str();
+    c.failed_msg = p.message.c_str();
+    previewed_as_read(c);
+    EXPECT_EQ(s(c.header_color_a[1].c_str()), p.shown_a);
+    EXPECT_EQ(s(c.header_color_b[1].c_str()), p.shown_b);
+    EXPECT_EQ(s(c.notice_color_a[2].c_str()), p.shown_a);
+    EXPECT_EQ(s(c.notice_color_b[2].c_str()), p.shown_b);
+    EXPECT_EQ(s(c.prompt_color.c_str()), p.shown_prompt);
+    EXPECT_EQ(s(c.wrong_msg.c_str()), p.shown_message);
+    EXPECT_EQ(s(c.failed_msg.c_str()), p.shown_message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PreviewAsRead,
+    ::testing::Values(
+        as_read_case{"TwoCodesEachStayAsTyped", A + "h" + A + "b", A + "y" + A + "h", A + "w" + A + "h", "Bye",
+                     A + "h" + A + "b", A + "y" + A + "h", A + "w" + A + "h", "Bye"},
+        // One code first: the line is ^Ah^Ac and the door takes it all as
+        // the first colour.
+        as_read_case{"OneCodeFirstMovesTheSplit", A + "h", A + "c", A + "w", "Bye", A + "h" + A + "c", "", A + "w",
+                     "Bye"},
+        // Three bytes first: the split falls inside the second code, and
+        // the trim drops the lone 0x01.
+        as_read_case{"ThreeBytesFirstSplitsACode", A + "hx", A + "c", "", "", A + "hx", "c", "", ""},
+        // A fifth byte of the prompt colour and a second colour past the
+        // line's eight bytes are not written.
+        as_read_case{"FifthBytesAreNotWritten", A + "h" + A + "b", A + "y" + A + "hz", A + "w" + A + "hz", "x",
+                     A + "h" + A + "b", A + "y" + A + "h", A + "w" + A + "h", "x"},
+        // Trailing blanks and control bytes of a message are trimmed.
+        as_read_case{"MessageTrailingBytesGo", "", "", "", "Wrong answer  " + A, "", "", "", "Wrong answer"}),
+    [](const ::testing::TestParamInfo<as_read_case> &info) { return std::string(info.param.name); });
