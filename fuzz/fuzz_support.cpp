@@ -33,8 +33,13 @@ std::int64_t monotonic_ns() { return mono_ns; }
 void sleep_ns(std::int64_t ns) { mono_ns += ns > 0 ? ns : 0; }
 __attribute__((noreturn)) void exit_process(int code) { throw fuzz_exit{code}; }
 
-const platform_ops fuzz_ops = {discard_out, key_waiting, read_key, wait_input, connected,
-                               now_seconds, monotonic_ns, sleep_ns, exit_process};
+share_result wait_lock(int fd, bool exclusive, std::int64_t) { return posix_platform.wait_lock(fd, exclusive, 0); }
+std::int64_t wall_ms() { return 1700000000000 + mono_ns / 1000000; }
+void operator_line(const char *) {}
+
+const platform_ops fuzz_ops = {discard_out, key_waiting, read_key,     wait_input, connected,
+                               now_seconds, monotonic_ns, sleep_ns,     exit_process, wait_lock,
+                               wall_ms,     operator_line};
 
 void write_text(const std::string &path, const std::string &bytes)
 {

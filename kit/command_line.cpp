@@ -48,6 +48,7 @@ void take_node_directory(const char *dir)
     bool needs_separator = length == 0 || (dir[length - 1] != path_sep && dir[length - 1] != '\\');
     std::size_t limit = door.node_path.capacity() - (needs_separator ? 1 : 0);
     if (length > limit) {
+        tell_operator("the node directory is longer than %zu characters: %s", limit, dir);
         console_print("The node directory is longer than %zu characters: %s\r\n", limit, dir);
         door_exit(1);
     }

@@ -1,6 +1,7 @@
 // Start-up: the drop file XTRN.DAT (or DOOR.SYS, read in door_sys.cpp), the
 // optional INTRCRVN.DAT, the node status file and the record width of the
 // user-name file.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -101,6 +102,8 @@ void directory_rule(path_text &field, const text_file &file, const drop_line &li
         full.assign(door.node_path.c_str());
     full.append(dir.c_str());
     if (file.line_cut || full.len() > field.capacity()) {
+        tell_operator("line %d of %s: the directory is longer than %zu characters", file.line_number, file.path,
+                      field.capacity());
         console_print("Line %d of %s: the directory is longer than %zu characters\r\n", file.line_number, file.path,
                       field.capacity());
         door_exit(1);
@@ -131,6 +134,7 @@ void read_names(text_file &file)
     std::size_t table_bytes = door.xtrn_count * sizeof(char *);
     door.xtrn_names = static_cast<char **>(std::calloc(door.xtrn_count, sizeof(char *)));
     if (!door.xtrn_names) {
+        tell_operator_failure("can't allocate the program names of", file.path, errno);
         console_print("Allocation error 1: %u\r\n", static_cast<unsigned>(table_bytes));
         door_exit(1);
     }
@@ -142,6 +146,7 @@ void read_names(text_file &file)
         std::size_t size = line.len() + 1;
         door.xtrn_names[i] = static_cast<char *>(std::malloc(size));
         if (!door.xtrn_names[i]) {
+            tell_operator_failure("can't allocate the program names of", file.path, errno);
             console_print("Allocation error 2 (%u): %u\r\n", static_cast<unsigned>(i),
                           static_cast<unsigned>(size));
             door_exit(1);
@@ -216,6 +221,7 @@ void read_drop_file()
     door.dropfile_path = path;
     if (door.dropfile_kind == DROPFILE_DOOR_SYS) {
         if (!read_door_sys(path.c_str())) {
+            tell_operator_failure("can't open", path.c_str(), errno);
             console_print("Can't open %s\n", path.c_str());
             door_exit(1);
         }
@@ -224,6 +230,7 @@ void read_drop_file()
     }
     text_file file;
     if (!load_text_file(path.c_str(), file)) {
+        tell_operator_failure("can't open", path.c_str(), errno);
         console_print("Can't open %s\n", path.c_str());
         door_exit(1);
     }
@@ -243,6 +250,7 @@ void read_status_override()
         return;
     text_file file;
     if (!load_text_file(path.c_str(), file)) {
+        tell_operator_failure("can't open", path.c_str(), errno);
         console_print("Can't open %s\n", path.c_str());
         door_exit(1);
     }
@@ -266,6 +274,7 @@ void open_node_file()
     door.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
     node_file_open = door.node_handle >= 0;
     if (door.node_handle < 0) {
+        tell_operator_failure("can't open", path.c_str(), errno);
         print_text("\r\n\aError opening %s\r\n", path.c_str());
         door_exit(1);
     }
@@ -282,6 +291,7 @@ void probe_name_width()
     }
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
+        tell_operator_failure("can't open", path.c_str(), errno);
         console_print("\r\n\aError opening %s\r\n", path.c_str());
         door_exit(1);
     }

@@ -2,6 +2,7 @@
 // message files (MSGS/N003.MSG), the flags in the node records that say
 // something is waiting, and the send-message dialog.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,17 @@ bool caller_is_sysop() { return door.caller_level >= 90; }
 enum read_failure { READ_OPEN_FAILED, READ_ALLOC_FAILED, READ_SHORT, READ_CLOSE_FAILED };
 using read_reporter = void (*)(read_failure failure, unsigned long bytes, const char *path);
 
+// Standard error gets each failure too, for the system operator.
+void tell_read_failure(read_failure failure, const char *path)
+{
+    static const char *const what[] = {"can't open", "can't allocate memory for", "can't read", "can't close"};
+    tell_operator_failure(what[failure], path, errno);
+}
+
 // The user file's failures go through the kit's output.
 void report_user_file(read_failure failure, unsigned long bytes, const char *path)
 {
+    tell_read_failure(failure, path);
     switch (failure) {
     case READ_OPEN_FAILED: print_text("\aError opening %s for read/write access\r\n", path); break;
     case READ_ALLOC_FAILED: print_text("\aError allocating %lu bytes of memory for %s\r\n", bytes, path); break;
@@ -62,6 +71,7 @@ void report_user_file(read_failure failure, unsigned long bytes, const char *pat
 // The node file's failures go to plain console output.
 void report_node_file(read_failure failure, unsigned long bytes, const char *path)
 {
+    tell_read_failure(failure, path);
     switch (failure) {
     case READ_OPEN_FAILED: console_print("Couldn't open %s for read/write\r\n", path); break;
     case READ_ALLOC_FAILED: console_print("Couldn't allocate %lu bytes for %s\r\n", bytes, path); break;
@@ -126,6 +136,7 @@ bool append_message(const char *path, const char *text, bool kit_output)
 {
     int fd = nopen_waiting(path, ACCESS_WRITE_CREATE_APPEND);
     if (fd < 0) {
+        tell_operator_failure("can't open", path, errno);
         if (kit_output)
             print_text("\aError opening/creating %s for creat/append access\r\n", path);
         else
@@ -139,6 +150,7 @@ bool append_message(const char *path, const char *text, bool kit_output)
         file_io.truncate(fd, static_cast<long>(old_length));
     bool closed = file_io.close(fd) == 0;
     if (!written || !closed) {
+        tell_operator_failure("can't write", path, errno);
         if (kit_output)
             print_text("\aError writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);
         else

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "door.h"
 #include "platform.h"
 
@@ -70,6 +72,7 @@ void report_missing_record(int node)
     if (door.node_missing_reported)
         return;
     door.node_missing_reported = true;
+    tell_operator("NODE.DAB holds no record for node %d", node);
     print_text("\aNODE.DAB holds no record for node %d\r\n", node);
 }
 
@@ -256,6 +259,7 @@ bool read_node(int node, node_record &record, bool lock)
         if (read_attempt(node, record, lock))
             return true;
     }
+    tell_operator_failure("can't lock and read the record of node", std::to_string(node).c_str(), errno);
     print_text("\aError unlocking and reading NODE.DAB\r\n");
     return false;
 }
@@ -274,8 +278,10 @@ bool write_node(int node, const node_record &record)
     if (!written && have_old)
         write_record_bytes(old_bytes, offset);
     unlock_range(door.node_handle, offset, node_record_size);
-    if (!written)
+    if (!written) {
+        tell_operator_failure("can't write the NODE.DAB record of node", std::to_string(node).c_str(), errno);
         print_text("\aError writing NODE.DAB for node %u\r\n", static_cast<unsigned>(node));
+    }
     return written;
 }
 

@@ -45,6 +45,9 @@ struct platform_ops {
     // Wall clock in milliseconds, from the same clock as now_seconds: how
     // far the current second has gone, for a wait that ends on a second.
     std::int64_t (*wall_ms)();
+    // One line for the system operator's log (standard error); `line` has
+    // no line end.
+    void (*operator_line)(const char *line);
 };
 
 extern platform_ops platform;

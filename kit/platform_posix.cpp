@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -160,6 +161,23 @@ timespec wall_clock()
 // wall_ms reaches a second finds now_seconds showing that second.
 std::int64_t posix_now_seconds() { return static_cast<std::int64_t>(wall_clock().tv_sec); }
 
+// A host that gives the door no log of its own leaves standard error on the
+// caller's line, where the caller already reads the message: no second copy.
+bool error_goes_to_caller()
+{
+    struct stat err, out;
+    return fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 && err.st_dev == out.st_dev &&
+           err.st_ino == out.st_ino;
+}
+
+void posix_operator_line(const char *line)
+{
+    if (error_goes_to_caller())
+        return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+    std::fflush(stderr);
+}
+
 std::int64_t posix_wall_ms()
 {
     timespec ts = wall_clock();
@@ -282,6 +300,7 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
 const platform_ops posix_platform = {
     posix_write_out, posix_key_waiting, posix_read_key, posix_wait_input, posix_connected,
     posix_now_seconds, posix_monotonic_ns, posix_sleep_ns, posix_exit_process, posix_wait_lock, posix_wall_ms,
+    posix_operator_line,
 };
 
 platform_ops platform = posix_platform;

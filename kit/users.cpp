@@ -2,6 +2,7 @@
 // 0x03, then CR LF) and two small services: showing a text file and
 // writing a number with thousands separators.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,7 @@ const char *username(std::uint16_t number)
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
     if (fd < 0) {
+        tell_operator_failure("can't open", path.c_str(), errno);
         print_text("\ausername: couldn't open %s\r\n", path.c_str());
         return looked_up_name.c_str();
     }
@@ -178,6 +180,7 @@ std::uint16_t usernumber(const char *name)
     if (!stream) {
         if (fd >= 0)
             close(fd);
+        tell_operator_failure("can't open", path.c_str(), errno);
         print_text("\ausernumber: couldn't open %s\r\n", path.c_str());
         return 0;
     }

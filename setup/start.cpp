@@ -73,6 +73,8 @@ void ask_to_create()
 // written.
 [[noreturn]] void refuse_unreadable_file(const char *what, int error)
 {
+    tell_operator_failure(std::strcmp(what, "read") == 0 ? "can't read" : "can't open", cfg_file_path().c_str(),
+                          error);
     print_text("\001r\001h\001iError opening QUIZGATE.CFG\r\n\001n");
     // A refused lock: another node or program has the file open for writing.
     const char *reason = error == EAGAIN ? "another process holds it locked" : std::strerror(error);

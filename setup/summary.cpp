@@ -91,6 +91,11 @@ void show_write_failure(const cfg_write_failure &f)
 {
     const char *name = cfg_file_name;
     const char *why = std::strerror(f.error);
+    static const char *const steps[] = {"write",         "follow the link",  "create a temporary file beside",
+                                        "set the owner and group of the new", "set the mode of the new",
+                                        "write the new", "sync the new",     "close the new",
+                                        "rename the new file to"};
+    tell_operator("can't %s %s: %s", steps[f.step], name, why);
     console_print("QUIZGATE.CFG WRITE ERROR\r\n");
     switch (f.step) {
     case CFG_WRITE_LINK: console_print("Error following the link %s: %s\r\n", name, why); break;

@@ -23,11 +23,13 @@ namespace {
 
 void report_open_error(const char *path)
 {
+    tell_operator_failure("can't open", path, errno);
     print_text("\001h\001r\001iError\001n\001r\001h opening %s\r\n", path);
 }
 
 void report_write_error(const char *path)
 {
+    tell_operator_failure("can't write", path, errno);
     print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
 }
 

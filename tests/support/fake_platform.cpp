@@ -58,6 +58,8 @@ std::int64_t fake_now_seconds() { return fake.wall_base + fake.mono_ns / 1000000
 
 std::int64_t fake_monotonic_ns() { return fake.mono_ns; }
 
+void fake_operator_line(const char *line) { fake.operator_lines.push_back(line); }
+
 std::int64_t fake_wall_ms() { return fake.wall_base * 1000 + fake.mono_ns / 1000000; }
 
 void fake_sleep_ns(std::int64_t ns)
@@ -98,6 +100,7 @@ share_result fake_wait_lock(int fd, bool exclusive, std::int64_t ns)
 const platform_ops fake_ops = {
     fake_write_out, fake_key_waiting, fake_read_key, fake_wait_input, fake_connected,
     fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process, fake_wait_lock, fake_wall_ms,
+    fake_operator_line,
 };
 
 } // namespace

@@ -24,6 +24,7 @@ struct fake_line_state {
     bool write_ok = true;
     int writes = 0;              // write_out calls
     std::int64_t slept_ns = 0;   // total of sleep_ns requests
+ std::vector<std::string> operator_lines; // what went to the operator's log, a line each
     int lock_waits = 0;          // waits for a lock that another process held
     int waits = 0;               // wait_input calls
     std::vector<unsigned> wait_ms_asked; // what each wait_input call asked for

@@ -263,10 +263,7 @@ TEST_F(ConfigLoad, UnreadableFileReportsConversionOnly)
             load_config();
             std::_Exit(9);
         },
-        ::testing::ExitedWithCode(1),
-        // The operator's line on standard error, then the caller's texts.
-        "^unit_tests: can't read /.*/QUIZGATE.CFG: Is a directory\n"
-        "Error converting quizgate.cfg to stream\r\r\n\\[Hit a key\\] ");
+        ::testing::ExitedWithCode(1), "^Error converting quizgate.cfg to stream\r\r\n\\[Hit a key\\] ");
 }
 
 TEST_F(ConfigLoad, ReadableFileLoads)
