@@ -150,3 +150,37 @@ void send_notice()
     if (door.caller_level >= 90)
         pause_screen();
 }
+
+void carry_out_failure()
+{
+    hold_output();
+    write_account_change();
+    send_notice();
+    release_output();
+}
+
+namespace {
+
+const char *left_expected = "";
+const char *left_first_answer = nullptr;
+
+void write_left_lines(std::FILE *out)
+{
+    std::fprintf(out, "User %.47s Left Corvane Information Verifier\r\n", door.caller_name.c_str());
+    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+    if (left_first_answer)
+        std::fprintf(out, "    And Expected %s But User Answered %s Then Left Without Answering\r\n", left_expected,
+                     left_first_answer);
+    else
+        std::fprintf(out, "    And Expected %s But User Left Without Answering\r\n", left_expected);
+}
+
+} // namespace
+
+// No confirmation: the caller is gone or out of time.
+void log_left_without_answering(const char *expected, const char *first_answer)
+{
+    left_expected = expected;
+    left_first_answer = first_answer;
+    write_lines_to(verifier_config.log_file.c_str(), ACCESS_RW_CREATE_APPEND, write_left_lines, log_stream_failed);
+}

@@ -68,3 +68,10 @@ void ask_once(question_kind q);
 // ---- Failure actions ----
 void write_account_change();
 void send_notice();
+// Both, with the caller's texts held back until the files are written, so
+// that no pause and no limit can come between the verdict and its record.
+void carry_out_failure();
+// The log entry of a caller who left while a question waited for the
+// answer; `first_answer` is the first try's answer at the second try,
+// else null.
+void log_left_without_answering(const char *expected, const char *first_answer);

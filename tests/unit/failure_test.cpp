@@ -341,7 +341,7 @@ TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
         setrlimit(RLIMIT_FSIZE, &old_limit);
         door_exit(0);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT") + "\033[0m"));
 }
 
 } // namespace

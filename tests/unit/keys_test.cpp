@@ -62,7 +62,7 @@ TEST_F(KeyWait, IgnoredKeysDoNotDelayTheLimit)
 TEST_F(KeyWait, TimeLimitEndsCallerBelowNinety)
 {
     door.seconds_left = 10;
-    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n$");
+    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n\x1b\\[0m$");
 }
 
 TEST_F(KeyWait, TimeLimitSparesLevelNinety)
