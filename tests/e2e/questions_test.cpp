@@ -21,9 +21,10 @@ const char *const failed_text = "You have FAILED the caller verification.";
 // "%s ,Try Again\r\n" with the sample wrong-answer message (^Ah^Ar), from
 // attribute 7.
 const std::string try_again_wire = "\x1b[1m\x1b[31mThat is not what the board has on file. ,Try Again\r\r\n";
-// The passed line and the end sequence "^An^Ah", from attribute 7.
+// The passed line and the end sequence "^An^Ah", from attribute 7; then
+// the door puts the terminal back to the normal attribute.
 const std::string passed_tail = "\x1b[31m\x1b[1m\x1b[5mCongratulations!!!   \x1b[0m\x1b[1m\x1b[34mYou passed with"
-                                " Flying Colors\r\r\n\x1b[0m\x1b[1m";
+                                " Flying Colors\r\r\n\x1b[0m\x1b[1m\x1b[0m";
 
 bool ends_with(const std::string &text, const std::string &tail)
 {
@@ -356,7 +357,7 @@ TEST_F(Questions, TypicalFailingRun)
                                      "\x1b[5mYou have FAILED the caller verification.\r\r\n"
                                      "\x1b[33mMessage Sent to Sysop\r\r\n"
                                      "Log Updated\r\r\n"
-                                     "\x1b[0m\x1b[1m";
+                                     "\x1b[0m\x1b[1m\x1b[0m";
     EXPECT_TRUE(ends_with(s.raw, after_second)) << ::testing::PrintToString(s.raw);
     std::vector<int> prompts = rows_with(s, "Please Enter Last 4 Digits 555-123-");
     ASSERT_EQ(prompts.size(), 2u) << s.raw;
@@ -426,9 +427,10 @@ struct hangup_case {
 
 class QuestionHangUp : public Questions, public ::testing::WithParamInterface<hangup_case> {};
 
-// The run ends at once, with exit code 0, and nothing is written: not
-// even a second wrong answer's files when the line dies at the second try.
-TEST_P(QuestionHangUp, EndsWithCodeZeroAndWritesNothing)
+// The run ends at once, with exit code 0. The log gets the entry of a
+// caller who left without answering, and nothing else is written: not even
+// a second wrong answer's files when the line dies at the second try.
+TEST_P(QuestionHangUp, EndsWithCodeZeroAndLogsTheLeaving)
 {
     const hangup_case &tc = GetParam();
     question_case q = telephone();
@@ -447,7 +449,13 @@ TEST_P(QuestionHangUp, EndsWithCodeZeroAndWritesNothing)
     ASSERT_TRUE(still_running(s));
     hang_up(s);
     EXPECT_EQ(wait_exit(s), 0);
-    expect_no_failure_files();
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_FALSE(path_exists(notice_path()));
+    std::string last_line = tc.at_field == 2 ? "But User Answered 1111 Then Left Without Answering"
+                                             : "But User Left Without Answering";
+    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                     "    Quizgate Asked: " + std::string(q.asked) + "\r\n"
+                                     "    And Expected 4567 " + last_line + "\r\n");
     EXPECT_EQ(read_file(board.ctrl_dir + "NODE.DAB"), node_file);
 }
 
