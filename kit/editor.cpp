@@ -125,7 +125,7 @@ void open_gap(edit_state &e)
     int moving = (old_length < e.length ? old_length : e.length - 1) - e.cursor;
     if (moving > 0)
         std::memmove(e.line + e.cursor + 1, e.line + e.cursor, static_cast<std::size_t>(moving));
-    else if (e.cursor < e.length)
+    else if (e.cursor == old_length && old_length < e.length)
         e.line[e.cursor] = ' '; // a gap at the end holds nothing yet: a blank, not a stale byte
 }
 

@@ -237,6 +237,10 @@ std::vector<edit_case> ansi_cases()
         {"Insert twice is overtype again", COLOUR, 20, 0, "", "abc\035\035\037\037X\r", "aXc", 3,
          "abc" + left + left + insert_mark(1) + "\babc" + clear_rest + back(2) + "X" + enter},
         {"Insert at the end cannot be turned on", COLOUR, 20, 0, "", "abc\037X\r", "abcX", 4, "abcX" + enter},
+        // The gap at the end of the line is written as a blank before the
+        // key covers it.
+        {"insert at the end of the line", COLOUR, 6, 0, "", "abc\002\037\005d\r", "abcd", 4,
+         "abc\033[3D" + insert_mark(0) + "\033[3C" + " " + back(1) + "d" + "\b\b\b\babcd" + clear_rest + enter},
         {"insert ends when a key goes to max - 1", COLOUR, 6, 0, "", "abcde\035\037XY\r", "abcdXY", 6,
          "abcde" + left + insert_mark(4) + "ee" + back(2) + "X" + "e" + back(1) + "  \b\b" + "Y" + enter},
         {"Tab in insert mode pushes the line and redraws", COLOUR, 10, 0, "", "abcd\002\037\t\r", "    abcd", 8,
