@@ -417,6 +417,78 @@ TEST_F(Questions, SystemOperatorInDebugModeIsLetOff)
     EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
 }
 
+// ---- A screen of five rows ----
+
+// Goes on at every pause until the `nth` answer field has been drawn.
+void reach_field(pty_session &s, std::size_t nth)
+{
+    const std::string pause = "[Hit a key] ";
+    while (count_of(s.raw, field_blanks(4)) < nth) {
+        ASSERT_NE(wait_for_any(s, {field_blanks(4), pause}), -1) << s.raw;
+        std::size_t pause_at = s.raw.rfind(pause);
+        bool waiting = pause_at != std::string::npos && s.raw.find("\b \b", pause_at) == std::string::npos;
+        if (count_of(s.raw, field_blanks(4)) < nth && waiting) {
+            send_keys(s, " ");
+            ASSERT_TRUE(wait_for_after(s, pause_at, "\b \b")) << s.raw;
+        } else if (count_of(s.raw, field_blanks(4)) < nth) {
+            take_output(s, 100);
+        }
+    }
+}
+
+// The pause after the failed text comes once the account change, the
+// notice and the log entry are on disk: a caller who hangs up there
+// leaves them complete, and saw the same texts in the same order.
+TEST_F(Questions, FiveRowsHangUpAtThePauseAfterTheVerdict)
+{
+    options.drop.rows = 5;
+    question_case q = telephone();
+    board_for(q);
+    pty_session s;
+    start(s, {board.node_dir});
+    reach_field(s, 1);
+    send_keys(s, "1111\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    reach_field(s, 2);
+    send_keys(s, "2222\r");
+    ASSERT_TRUE(wait_for_output(s, failed_text)) << s.raw;
+    std::size_t failed_at = s.raw.find(failed_text);
+    ASSERT_TRUE(wait_for_after(s, failed_at, "[Hit a key] ")) << s.raw;
+    EXPECT_TRUE(still_running(s));
+    EXPECT_EQ(read_file(moduser_path()), moduser_bytes(sample_moduser_lines));
+    EXPECT_EQ(read_file(notice_path()), notice_bytes("JOHN CALLER", q.asked, "4567", "2222"));
+    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
+    EXPECT_LT(s.raw.find(std::string(wrong_text) + "\r\r\n", s.raw.find("2222")), failed_at)
+        << "the same texts in the same order";
+    hang_up(s);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222")) << "one entry only";
+}
+
+// At the second try, on five rows: a hang-up while the caller types leaves
+// exactly the entry of a caller who left, nothing else.
+TEST_F(Questions, FiveRowsHangUpAtTheSecondTry)
+{
+    options.drop.rows = 5;
+    question_case q = telephone();
+    board_for(q);
+    pty_session s;
+    start(s, {board.node_dir});
+    reach_field(s, 1);
+    send_keys(s, "1111\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    reach_field(s, 2);
+    send_keys(s, "22");
+    ASSERT_TRUE(wait_for_output(s, field_blanks(4) + "22")) << s.raw;
+    hang_up(s);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_FALSE(path_exists(notice_path()));
+    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                     "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
+                                     "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n");
+}
+
 // ---- A hang-up in the middle of a question ----
 
 struct hangup_case {
