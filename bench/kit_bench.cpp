@@ -1,6 +1,7 @@
 // Measures what a waiting door costs: the CPU time of a quizgate process
-// that waits at a prompt, how soon a typed key is taken, and how many write
-// system calls one key typed into the line editor costs.
+// that waits at a prompt, how soon a typed key is taken, how many write
+// system calls one key typed into the line editor costs, and how many read
+// system calls a pasted answer costs against the same keys typed one by one.
 //
 //   kit-bench [idle-seconds]
 #include <algorithm>
@@ -200,6 +201,66 @@ void bench_editor_writes(int keys)
                 writes / static_cast<double>(keys + 1));
 }
 
+// Read system calls of this process so far (the kernel's syscr count).
+long read_syscalls()
+{
+    std::string io = read_file("/proc/self/io");
+    std::size_t at = io.find("syscr: ");
+    return at == std::string::npos ? -1 : std::atol(io.c_str() + at + 7);
+}
+
+void edit_and_report_reads()
+{
+    char buf[81] = "";
+    long before = read_syscalls();
+    long own = read_syscalls() - before; // what one look at the count costs
+    before = read_syscalls();
+    edit_line(buf, 40, MODE_FIELD | MODE_KEEP_TEXT);
+    long after = read_syscalls();
+    console_print("\nreads=%ld\n", before < 0 || after < 0 ? -1L : after - before - own);
+}
+
+// The read calls that `keys` keys and Enter cost: all in one write (a
+// paste), or one at a time, each after the echo of the one before.
+int editor_reads(int keys, bool pasted)
+{
+    int master;
+    pid_t pid = start_kit_child(master, edit_and_report_reads);
+    std::string seen;
+    read_until(master, seen, "\x1b[40D", 2000);
+    std::string typed;
+    for (int i = 0; i < keys; ++i)
+        typed += static_cast<char>('a' + i % 26);
+    typed += '\r';
+    if (pasted) {
+        if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+            typed.clear();
+    } else {
+        for (char key : typed) {
+            if (write(master, &key, 1) != 1)
+                break;
+            std::string echo;
+            if (key != '\r')
+                read_until(master, echo, std::string(1, key), 2000);
+        }
+    }
+    std::string tail;
+    read_until(master, tail, "reads=", 2000);
+    read_until(master, tail, "\n", 2000);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    std::size_t at = tail.find("reads=");
+    return at == std::string::npos ? -1 : std::atoi(tail.c_str() + at + 6);
+}
+
+void bench_editor_reads(int keys)
+{
+    int typed = editor_reads(keys, false);
+    int pasted = editor_reads(keys, true);
+    std::printf("editor: %d keys and Enter cost %d read calls typed one at a time, %d pasted at once (%.2f of typed)\n",
+                keys, typed, pasted, typed > 0 ? pasted / static_cast<double>(typed) : -1.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,6 +270,7 @@ int main(int argc, char **argv)
     bench_idle(idle_seconds);
     bench_latency(500);
     bench_editor_writes(30);
+    bench_editor_reads(30);
     std::fflush(stdout);
     return 0;
 }
