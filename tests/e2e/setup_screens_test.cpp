@@ -207,6 +207,9 @@ TEST_F(SetupTest, ChangedHeaderColoursShowInThePreview)
 // Typed codes in a colour field take no column on the terminal: the field
 // is erased, edited and redrawn without touching its prompt, and the
 // codes' letters show behind it once the entry is taken.
+// (The redraw clears the line with ESC [s ESC [K ESC [u; the session hands
+// ESC [s and ESC [u to libvterm 0.1.4 as ESC 7 and ESC 8, which it reads as
+// a caller's terminal does.)
 struct colour_field_case {
     const char *name;
     std::string keys;   // after Ctrl-X, Enter included

@@ -76,7 +76,10 @@ void send_case_keys(pty_session &s, const terminal_case &tc)
 }
 
 // Home, End, Delete, Insert, the arrows and the keys without a meaning for
-// the editor, in every form a terminal sends them.
+// the editor, in every form a terminal sends them. Insert's mark and the
+// redraws save and restore the cursor with ESC [s and ESC [u; the cursor
+// checks rely on the session handing them to libvterm as ESC 7 and ESC 8,
+// since libvterm 0.1.4 reads ESC [s as a margin setting.
 const terminal_case terminal_cases[] = {
     {"BackspaceAsDel", "12\x7f\x7f" "4567", "", "4567", 4, ""},
     {"BackspaceAsBs", "12\b\b4567", "", "4567", 4, ""},
