@@ -270,6 +270,11 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
         send_keys(s, tc.key);
         if (!tc.answer.empty()) {
             ASSERT_TRUE(wait_for_after(s, s.raw.find(blue_field), tc.answer)) << s.raw;
+            // A dialog's end restarts the clock before the line it writes
+            // again reaches the terminal.
+            if (tc.key == "\x15") {
+                ASSERT_TRUE(wait_for_nth(s, blue_field, 2)) << s.raw;
+            }
             wait_start = tc.key_at;
         }
         let_the_wait_see_the_clock(s);

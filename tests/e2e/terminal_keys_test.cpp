@@ -65,12 +65,15 @@ bool wait_for_field(pty_session &s, const std::string &row_start, int col, int w
     }
 }
 
+// The keys; then, once the door has echoed what it took of them, a pause
+// well beyond the decoder's 50 ms, and the later keys.
 void send_case_keys(pty_session &s, const terminal_case &tc)
 {
+    std::size_t from = s.raw.size();
     send_keys(s, tc.keys);
     if (!tc.later.empty()) {
-        take_output(s, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(wait_for_after(s, from, "45")) << s.raw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         send_keys(s, tc.later);
     }
 }
