@@ -314,4 +314,60 @@ INSTANTIATE_TEST_SUITE_P(Wait, EditorIdle,
                                            idle_case{"PageUpIsNoKey", "\x1b[5~", 100, ""}),
                          [](const ::testing::TestParamInfo<idle_case> &info) { return std::string(info.param.name); });
 
+// ---- Limits on a screen of three rows ----
+
+struct small_limit_case {
+    const char *name;
+    long seconds_left;
+    long long at;        // the clock, in seconds after the start, once the field waits
+    const char *message; // written once
+    const char *end;     // its line end
+};
+
+class SmallScreenLimit : public EditorField, public ::testing::WithParamInterface<small_limit_case> {};
+
+// Three rows: the limit's message would complete a screen and its pause
+// would wait into the same limit. The message comes once, unpaged, and the
+// door ends with code 0 in the normal attribute.
+TEST_P(SmallScreenLimit, EndsOnceWithoutAPause)
+{
+    const small_limit_case &tc = GetParam();
+    options.drop.rows = 3;
+    options.drop.seconds_left = tc.seconds_left;
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(clock_start));
+    // The header pauses every two lines on the way to the field.
+    const std::string pause = "[Hit a key] ";
+    while (s.raw.find(prompt_text + blue_field) == std::string::npos) {
+        ASSERT_NE(wait_for_any(s, {prompt_text + blue_field, pause}), -1) << s.raw;
+        std::size_t at = s.raw.rfind(pause);
+        if (s.raw.find(prompt_text + blue_field) == std::string::npos && at != std::string::npos &&
+            s.raw.find("\b \b", at) == std::string::npos) {
+            send_keys(s, " ");
+            ASSERT_TRUE(wait_for_after(s, at, "\b \b")) << s.raw;
+        }
+    }
+    std::size_t pauses = count_of(s.raw, pause);
+    child_clock clock;
+    std::string why;
+    ASSERT_TRUE(clock.attach(s.pid, why)) << why;
+    ASSERT_TRUE(clock.set(clock_start + tc.at));
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(count_of(s.raw, tc.message), 1u) << s.raw;
+    EXPECT_EQ(count_of(s.raw, pause), pauses) << "no pause after the field";
+    const std::string end = std::string(tc.message) + tc.end + "\x1b[0m";
+    ASSERT_GE(s.raw.size(), end.size());
+    EXPECT_EQ(s.raw.substr(s.raw.size() - end.size()), end) << ::testing::PrintToString(s.raw);
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_NE(read_file(log_path()).find("But User Left Without Answering"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SmallScreenLimit,
+                         ::testing::Values(small_limit_case{"TimeUsedUp", 60, 61, "Time's up.", "\r\n"},
+                                           small_limit_case{"Idle", 3600, 300, "Inactive too long.", "\r\r\n"}),
+                         [](const ::testing::TestParamInfo<small_limit_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
