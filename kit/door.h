@@ -147,6 +147,17 @@ void clear_screen();
 void pause_screen();
 void put_hotkey_text(const char *str);
 
+// Paging stops for the rest of the run: what a way out writes cannot wait.
+void stop_paging();
+// Output is held, not sent and not paged, until the next key wait or
+// release_output; then it goes out in order, paged as usual. Lets work
+// that must not be held up by a pause run before the caller sees its texts.
+void hold_output();
+void release_output();
+// On the way out: held output goes out unpaged, and an ANSI terminal is
+// put back to the normal attribute (one ESC [0m, only when needed).
+void end_caller_output();
+
 // Plain console output: formatted straight to standard output, without
 // Ctrl-A handling, line counting or the abort test.
 void console_print(const char *format, ...) KIT_PRINTF(1, 2);
@@ -167,9 +178,20 @@ int get_number(int max);
 // Empties the key ring and the hot-key save stack.
 void reset_key_state();
 int hotkey_save_depth();
+// `action` runs once when the door ends through door_exit (a limit, a
+// hang-up, the host's status word), with paging stopped; null for none.
+void set_exit_action(void (*action)());
+void run_exit_action();
 
 // ---- Line editor ----
 int edit_line(char *buf, int max, std::uint16_t mode);
+// The line editor whose key wait is running, if any. A hot key takes it
+// (it is then none) while its dialog runs, and afterwards has the editor
+// write its line again: the text before the field as it was written, then
+// the field as the editor holds it, the cursor in its place.
+struct edit_state;
+edit_state *take_line_in_edit();
+void redraw_line_in_edit(edit_state *e);
 void redraw_field(const char *text, int cursor, int width, std::uint16_t mode);
 int keep_known_codes(char *text);
 

@@ -2,6 +2,10 @@
 // on ANSI terminals, an optional coloured field, capitalisation, typed
 // Ctrl-A codes and word wrap onto the next call.
 //
+// Cursor arithmetic counts screen columns, not bytes: a typed Ctrl-A and
+// a bell take no column on a terminal, so every move and redraw over them
+// counts what the terminal shows.
+//
 // Escape sequences sent from here:
 //   ESC [nD      cursor left by n columns
 //   ESC [nC      cursor right by n columns (ESC [C: one column)
@@ -15,12 +19,7 @@
 
 #include "door.h"
 
-namespace {
-
-constexpr int editor_max = 80;
-constexpr std::uint8_t field_attr = 0x1F;
-constexpr unsigned char insert_mark = 0xB0;
-
+// One call of edit_line.
 struct edit_state {
     char line[256];
     int cursor;
@@ -28,12 +27,93 @@ struct edit_state {
     int max;
     std::uint16_t mode;
     bool insert;
+    // What the screen line held before the field, as it was written, and
+    // the attributes around it: a hot key's dialog is followed by them.
+    char before[line_record_size + 1];
+    std::uint8_t before_attr;
+    std::uint8_t entry_attr;
 };
+
+static void redraw_over(int columns_to_cursor, const char *text, int cursor, int width, std::uint16_t mode);
+
+namespace {
+
+constexpr int editor_max = 80;
+constexpr std::uint8_t field_attr = 0x1F;
+constexpr unsigned char insert_mark = 0xB0;
+
+// The editor whose key wait is running.
+edit_state *line_in_edit = nullptr;
 
 bool ansi() { return (door.caller_term & TERM_ANSI) != 0; }
 
-void cursor_left(int count) { print_text("\x1b[%dD", count); }
-void cursor_right(int count) { print_text("\x1b[%dC", count); }
+void cursor_left(int count)
+{
+    if (count > 0)
+        print_text("\x1b[%dD", count);
+}
+
+void cursor_right(int count)
+{
+    if (count > 0)
+        print_text("\x1b[%dC", count);
+}
+
+// A Ctrl-A and a bell move no cursor on the terminal.
+bool zero_width(char ch) { return ch == 0x01 || ch == '\a'; }
+
+// The columns that bytes from..to of `text` take as they are echoed.
+int columns(const char *text, int from, int to)
+{
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        if (!zero_width(text[i]))
+            ++n;
+    return n;
+}
+
+int cols(const edit_state &e, int from, int to) { return columns(e.line, from, to); }
+
+// The columns a text takes once written with its Ctrl-A codes carried out.
+int shown_columns(const char *text, int len)
+{
+    int n = 0;
+    for (int i = 0; i < len; ++i) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch == 0x01 && i + 1 < len) {
+            unsigned char code = static_cast<unsigned char>(text[++i]);
+            if (code >= 127)
+                n += code - 127;
+            continue;
+        }
+        if (!zero_width(static_cast<char>(ch)))
+            ++n;
+    }
+    return n;
+}
+
+int editor_wait(edit_state &e, std::uint16_t mode)
+{
+    edit_state *outer = line_in_edit;
+    line_in_edit = &e;
+    int key = wait_key(mode);
+    line_in_edit = outer;
+    return key;
+}
+
+// After a change at byte `from`: the line from there is written again,
+// columns that the old text took beyond the new one (`old_columns` from
+// that point) are blanked, and the cursor goes back to `from`.
+void rewrite_from(const edit_state &e, int from, int old_columns)
+{
+    int count = e.length > from ? e.length - from : 0;
+    for (int i = 0; i < count; ++i)
+        put_char(static_cast<unsigned char>(e.line[from + i]));
+    int now = count > 0 ? cols(e, from, e.length) : 0;
+    for (int i = now; i < old_columns; ++i)
+        put_char(' ');
+    cursor_left(now > old_columns ? now : old_columns);
+}
 
 // Insert mode: the rest of the line moves one place right; a full line
 // loses its last byte.
@@ -45,25 +125,47 @@ void open_gap(edit_state &e)
     int moving = (old_length < e.length ? old_length : e.length - 1) - e.cursor;
     if (moving > 0)
         std::memmove(e.line + e.cursor + 1, e.line + e.cursor, static_cast<std::size_t>(moving));
+    else if (e.cursor == old_length && old_length < e.length)
+        e.line[e.cursor] = ' '; // a gap at the end holds nothing yet: a blank, not a stale byte
 }
 
 void write_tail(const edit_state &e)
 {
     int count = e.length - e.cursor;
     print_raw("%.*s", count, e.line + e.cursor);
-    print_raw("\x1b[%dD", count);
+    int back = cols(e, e.cursor, e.length);
+    if (back > 0)
+        print_raw("\x1b[%dD", back);
 }
 
-// Removes `count` bytes at `at`, writes the rest of the line and blanks
-// the freed end.
+// Removes `count` bytes at `at` (where the cursor stands on the screen),
+// writes the rest of the line, blanks the freed end and goes back to `at`.
 void close_gap(edit_state &e, int at, int count)
 {
+    int old_columns = cols(e, at, e.length);
     std::memmove(e.line + at, e.line + at + count, static_cast<std::size_t>(e.length - at - count));
     e.length -= count;
-    for (int i = at; i < e.length; ++i)
-        put_char(static_cast<unsigned char>(e.line[i]));
-    for (int i = 0; i < count; ++i)
-        put_char(' ');
+    rewrite_from(e, at, old_columns);
+}
+
+// Stores a byte that takes no column (Ctrl-A, bell) at the cursor. Where
+// it covers a shown byte, or pushes one out of a full line, the rest of
+// the line moves on the screen.
+void store_zero_width(edit_state &e, char byte)
+{
+    int old_columns = cols(e, e.cursor, e.length);
+    bool moved = false;
+    if (e.insert) {
+        moved = e.length == e.max && e.cursor < e.length;
+        open_gap(e);
+    } else {
+        moved = e.cursor < e.length && !zero_width(e.line[e.cursor]);
+    }
+    e.line[e.cursor] = byte;
+    if (moved)
+        rewrite_from(e, e.cursor + 1, old_columns);
+    ++e.cursor;
+    put_char(static_cast<unsigned char>(byte));
 }
 
 bool capital_position(const edit_state &e)
@@ -89,19 +191,14 @@ void key_ctrl_a(edit_state &e)
 {
     if (!(e.mode & MODE_CODES) || e.cursor > e.max - 3)
         return;
-    if (e.insert) {
-        open_gap(e);
-        write_tail(e);
-    }
-    e.line[e.cursor++] = 0x01;
-    put_char(0x01);
+    store_zero_width(e, 0x01);
 }
 
 void key_home(edit_state &e)
 {
     if (!ansi() || e.cursor == 0)
         return;
-    cursor_left(e.cursor);
+    cursor_left(cols(e, 0, e.cursor));
     e.cursor = 0;
 }
 
@@ -111,21 +208,20 @@ void key_delete_word_right(edit_state &e)
         return;
     int i = e.cursor;
     for (; i < e.length && e.line[i] != ' '; ++i)
-        put_char(' ');
+        if (!zero_width(e.line[i]))
+            put_char(' ');
     for (; i < e.length && e.line[i] == ' '; ++i)
         put_char(' ');
     int count = i - e.cursor;
-    cursor_left(count);
-    int old_length = e.length;
+    cursor_left(cols(e, e.cursor, i));
     close_gap(e, e.cursor, count);
-    cursor_left(old_length - e.cursor);
 }
 
 void key_end(edit_state &e)
 {
     if (!ansi() || e.cursor >= e.length)
         return;
-    cursor_right(e.length - e.cursor);
+    cursor_right(cols(e, e.cursor, e.length));
     e.cursor = e.length;
 }
 
@@ -133,7 +229,8 @@ void key_right(edit_state &e)
 {
     if (!ansi() || e.cursor >= e.length)
         return;
-    put_text("\x1b[C");
+    if (!zero_width(e.line[e.cursor]))
+        put_text("\x1b[C");
     ++e.cursor;
 }
 
@@ -141,15 +238,11 @@ void key_bell(edit_state &e)
 {
     if (!(e.mode & MODE_CODES))
         return;
-    if (e.insert) {
-        open_gap(e);
-        if (e.cursor == e.max - 1)
-            e.insert = false;
-    }
-    if (e.cursor < e.max) {
-        e.line[e.cursor++] = '\a';
-        put_char('\a');
-    }
+    bool insert_ends = e.insert && e.cursor == e.max - 1;
+    if (e.cursor < e.max)
+        store_zero_width(e, '\a');
+    if (insert_ends)
+        e.insert = false;
 }
 
 void key_backspace(edit_state &e)
@@ -158,14 +251,16 @@ void key_backspace(edit_state &e)
         return;
     bool at_end = e.cursor == e.length;
     --e.cursor;
+    bool shown = !zero_width(e.line[e.cursor]);
     if (at_end) {
         --e.length;
-        put_text("\b \b");
+        if (shown)
+            put_text("\b \b");
         return;
     }
-    put_char('\b');
+    if (shown)
+        put_char('\b');
     close_gap(e, e.cursor, 1);
-    cursor_left(e.length - e.cursor + 1);
 }
 
 void key_tab(edit_state &e)
@@ -196,7 +291,7 @@ void key_word_right(edit_state &e)
         ++i;
     while (i < e.length && e.line[i] == ' ')
         ++i;
-    cursor_right(i - e.cursor);
+    cursor_right(cols(e, e.cursor, i));
     e.cursor = i;
 }
 
@@ -224,9 +319,9 @@ int key_centre(edit_state &e, char *buf)
     buf[n] = '\0';
     e.length = n;
     if (e.mode & MODE_CODES) {
-        redraw_field(buf, e.cursor, e.length, MODE_CODES);
+        redraw_over(cols(e, 0, e.cursor), buf, e.cursor, e.length, MODE_CODES);
     } else {
-        for (int i = 0; i < e.cursor; ++i)
+        for (int i = cols(e, 0, e.cursor); i > 0; --i)
             put_text("\b");
         put_text(buf);
         if (e.mode & MODE_FIELD)
@@ -238,30 +333,28 @@ int key_centre(edit_state &e, char *buf)
 
 void key_delete_word_left(edit_state &e)
 {
+    int to = word_start_left(e);
     if (e.cursor >= e.length) {
-        int to = word_start_left(e);
         while (e.cursor > to) {
-            put_text("\b \b");
             --e.cursor;
+            if (!zero_width(e.line[e.cursor]))
+                put_text("\b \b");
         }
         e.length = e.cursor;
         return;
     }
-    int to = word_start_left(e);
-    for (int i = e.cursor; i > to; --i)
+    for (int i = cols(e, to, e.cursor); i > 0; --i)
         put_char('\b');
     int count = e.cursor - to;
-    int old_length = e.length;
-    close_gap(e, to, count);
     e.cursor = to;
-    cursor_left(old_length - to);
+    close_gap(e, to, count);
 }
 
 void key_erase_line(edit_state &e)
 {
-    for (int i = e.cursor; i < e.length; ++i)
+    for (int i = cols(e, e.cursor, e.length); i > 0; --i)
         put_char(' ');
-    for (int i = 0; i < e.length; ++i)
+    for (int i = cols(e, 0, e.length); i > 0; --i)
         put_text("\b \b");
     e.cursor = e.length = 0;
 }
@@ -274,35 +367,34 @@ void key_cut_rest(edit_state &e)
     e.length = e.cursor;
 }
 
+void key_left(edit_state &e);
+
 void key_escape(edit_state &e)
 {
     if (!ansi())
         return;
-    int key = wait_key(0);
+    int key = editor_wait(e, 0);
     if (key != '[') {
         push_key(key);
         return;
     }
-    key = wait_key(0);
+    key = editor_wait(e, 0);
     if (key == 'C') {
         key_right(e);
         return;
     }
     if (key == 'D') {
-        if (e.cursor != 0) {
-            put_text("\x1b[D");
-            --e.cursor;
-        }
+        key_left(e);
         return;
     }
     // Skip the rest of a sequence the editor does not know.
     for (;;) {
         if (std::isdigit(key) || key == ';') {
-            key = wait_key(0);
+            key = editor_wait(e, 0);
             continue;
         }
         if (std::isalpha(key))
-            key = wait_key(0);
+            key = editor_wait(e, 0);
         break;
     }
     push_key(key);
@@ -313,7 +405,7 @@ void key_word_left(edit_state &e)
     if (!ansi() || e.cursor == 0)
         return;
     int to = word_start_left(e);
-    cursor_left(e.cursor - to);
+    cursor_left(cols(e, to, e.cursor));
     e.cursor = to;
 }
 
@@ -321,8 +413,20 @@ void key_left(edit_state &e)
 {
     if (!ansi() || e.cursor == 0)
         return;
-    put_text("\x1b[D");
     --e.cursor;
+    if (!zero_width(e.line[e.cursor]))
+        put_text("\x1b[D");
+}
+
+// The insert mark at the end of the screen line; the cursor stays.
+void show_insert_mark(const edit_state &e)
+{
+    print_text("\x1b[s\x1b[%dC", editor_max - cols(e, 0, e.cursor));
+    std::uint8_t before = door.current_attr;
+    set_attr(static_cast<std::uint8_t>(door.current_attr | 0x88));
+    put_char(insert_mark);
+    set_attr(before);
+    put_text("\x1b[u");
 }
 
 void key_insert(edit_state &e)
@@ -337,12 +441,7 @@ void key_insert(edit_state &e)
     if (e.cursor >= e.length)
         return;
     e.insert = true;
-    print_text("\x1b[s\x1b[%dC", editor_max - e.cursor);
-    std::uint8_t before = door.current_attr;
-    set_attr(static_cast<std::uint8_t>(door.current_attr | 0x88));
-    put_char(insert_mark);
-    set_attr(before);
-    put_text("\x1b[u");
+    show_insert_mark(e);
 }
 
 void key_delete(edit_state &e)
@@ -350,7 +449,6 @@ void key_delete(edit_state &e)
     if (e.cursor >= e.length)
         return;
     close_gap(e, e.cursor, 1);
-    cursor_left(e.length - e.cursor + 1);
 }
 
 // The line goes to buf; redrawn with its colours when it holds codes.
@@ -358,7 +456,7 @@ int finish_wrapped(edit_state &e, char *buf)
 {
     copy_line(e, buf, e.cursor);
     if (keep_known_codes(buf) > 0)
-        redraw_field(buf, e.cursor, e.length, MODE_CODES);
+        redraw_over(cols(e, 0, e.cursor), buf, e.cursor, e.length, MODE_CODES);
     put_char('\n');
     return e.cursor;
 }
@@ -378,11 +476,11 @@ int word_wrap(edit_state &e, char *buf, int key)
     int word_length = e.cursor - space - 1;
     door.carry_text.assign(e.line + space + 1, static_cast<std::size_t>(word_length));
     door.carry_text.append_char(static_cast<char>(key));
-    for (int i = 0; i < word_length + 1; ++i)
+    for (int i = cols(e, space, e.cursor); i > 0; --i)
         put_text("\b \b");
     copy_line(e, buf, space);
     if (keep_known_codes(buf) > 0)
-        redraw_field(buf, e.cursor, space, e.mode);
+        redraw_over(cols(e, 0, space), buf, e.cursor, space, e.mode);
     put_char('\n');
     return space;
 }
@@ -397,6 +495,14 @@ int type_key(edit_state &e, char *buf, int key)
         return -1;
     if (e.mode & MODE_CAPITALISE)
         key = capital_position(e) ? std::toupper(key) : std::tolower(key);
+    if (!e.insert && e.cursor < e.length && zero_width(e.line[e.cursor])) {
+        // The covered byte took no column: the rest moves right by one.
+        int rest_columns = cols(e, e.cursor, e.length);
+        e.line[e.cursor++] = static_cast<char>(key);
+        put_char(static_cast<unsigned char>(key));
+        rewrite_from(e, e.cursor, rest_columns - 1);
+        return -1;
+    }
     if (e.insert) {
         open_gap(e);
         write_tail(e);
@@ -416,7 +522,7 @@ int finish_with_enter(edit_state &e, char *buf)
         e.length = e.cursor;
     copy_line(e, buf, e.length);
     if (keep_known_codes(buf) > 0 || e.insert)
-        redraw_field(buf, e.cursor, e.length, MODE_CODES);
+        redraw_over(cols(e, 0, e.cursor), buf, e.cursor, e.length, MODE_CODES);
     if (e.mode & MODE_FIELD)
         set_attr(7);
     if (!(e.mode & MODE_NO_NEWLINE)) {
@@ -427,7 +533,7 @@ int finish_with_enter(edit_state &e, char *buf)
     return e.length;
 }
 
-void start_line(edit_state &e, const char *buf)
+void draw_field(const edit_state &e)
 {
     if ((e.mode & MODE_FIELD) && ansi()) {
         set_attr(field_attr);
@@ -435,6 +541,15 @@ void start_line(edit_state &e, const char *buf)
             put_char(' ');
         cursor_left(e.max);
     }
+}
+
+void start_line(edit_state &e, const char *buf)
+{
+    std::memcpy(e.before, current_line.line_text, current_line.line_len);
+    e.before[current_line.line_len] = '\0';
+    e.before_attr = current_line.line_start_attr;
+    e.entry_attr = door.current_attr;
+    draw_field(e);
     fixed_text<255> start;
     start.assign(door.carry_text.c_str());
     door.carry_text.clear();
@@ -487,7 +602,7 @@ int edit_line(char *buf, int max, std::uint16_t mode)
     e.insert = false;
     start_line(e, buf);
     for (;;) {
-        int key = wait_key(mode);
+        int key = editor_wait(e, mode);
         if (key == '\r')
             return finish_with_enter(e, buf);
         int ended = edit_key(e, buf, key);
@@ -502,26 +617,75 @@ int edit_line(char *buf, int max, std::uint16_t mode)
 
 void redraw_field(const char *text, int cursor, int width, std::uint16_t mode)
 {
+    int shown_to_cursor = 0;
+    for (int i = 0; i < cursor && text[i]; ++i)
+        if (!zero_width(text[i]))
+            ++shown_to_cursor;
+    redraw_over(shown_to_cursor, text, cursor, width, mode);
+}
+
+// redraw_field, with the columns that the field's text takes on the screen
+// up to the cursor given by the caller: after codes were taken out of the
+// text, they are the columns of the line as it was echoed.
+static void redraw_over(int columns_to_cursor, const char *text, int cursor, int width, std::uint16_t mode)
+{
     char formatted[256];
     std::snprintf(formatted, sizeof formatted, "%-*.*s", width, width, text);
-    for (int i = 0; i < cursor; ++i)
+    for (int i = 0; i < columns_to_cursor; ++i)
         put_char('\b');
     if (mode & MODE_CODES)
         put_text(formatted);
     else
         put_raw(formatted);
+    int len = static_cast<int>(std::strlen(formatted));
+    int shown = (mode & MODE_CODES) ? shown_columns(formatted, len) : columns(formatted, 0, len);
     if (ansi()) {
         put_text("\x1b[s");
         put_text("\x1b[K");
         put_text("\x1b[u");
-        if (cursor < width)
-            print_text("\x1b[%dD", width - cursor);
+        int upto = cursor < len ? cursor : len;
+        int at = (mode & MODE_CODES) ? shown_columns(formatted, upto) : columns(formatted, 0, upto);
+        if (at < shown)
+            print_text("\x1b[%dD", shown - at);
         return;
     }
-    for (int column = width; column < 80; ++column)
+    for (int column = shown; column < 80; ++column)
         put_char(' ');
-    for (int column = width; column < 80; ++column)
+    for (int column = shown; column < 80; ++column)
         put_char('\b');
+}
+
+edit_state *take_line_in_edit()
+{
+    edit_state *e = line_in_edit;
+    line_in_edit = nullptr;
+    return e;
+}
+
+// The line before the field comes back byte for byte; the terminal then
+// shows the attribute that the editor began in.
+void redraw_line_in_edit(edit_state *e)
+{
+    line_in_edit = e;
+    if (e->before[0] == '\0') {
+        set_attr(e->entry_attr);
+    } else {
+        set_attr(e->before_attr);
+        put_raw(e->before);
+        if (ansi())
+            door.current_attr = e->entry_attr;
+    }
+    draw_field(*e);
+    for (int i = 0; i < e->length; ++i)
+        put_char(static_cast<unsigned char>(e->line[i]));
+    int back = cols(*e, e->cursor, e->length);
+    if (ansi())
+        cursor_left(back);
+    else
+        for (int i = 0; i < back; ++i)
+            put_char('\b');
+    if (e->insert)
+        show_insert_mark(*e);
 }
 
 int keep_known_codes(char *text)

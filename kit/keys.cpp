@@ -22,7 +22,15 @@ std::uint8_t saved_attrs[save_depth_max];
 // the line again, escape sequences included, brings the terminal back to it.
 std::uint8_t interrupted_attrs[save_depth_max];
 char saved_lines[save_depth_max][line_record_size + 1];
+// The line editor that was waiting when the line was interrupted, if any:
+// it writes its own line again.
+edit_state *saved_editors[save_depth_max];
 std::uint16_t message_hotkey_busy = 0;
+// Hot-key dialogs that have returned: a wait that sees this change starts
+// its idle clock again, since the caller was busy in the dialog.
+std::uint32_t dialogs_returned = 0;
+
+void (*exit_action)() = nullptr;
 
 // While nothing is typed the key wait sleeps until its next clock check
 // falls due (the idle warning, the idle limit, the end of the caller's
@@ -74,6 +82,7 @@ bool save_current_line()
 {
     if (saved_depth == save_depth_max)
         return false;
+    saved_editors[saved_depth] = take_line_in_edit();
     saved_attrs[saved_depth] = current_line.line_start_attr;
     interrupted_attrs[saved_depth] = door.current_attr;
     std::memcpy(saved_lines[saved_depth], current_line.line_text, current_line.line_len);
@@ -82,13 +91,22 @@ bool save_current_line()
     return true;
 }
 
+// An empty line has no start attribute of its own (the record keeps the
+// last line's): the attribute of the moment it was interrupted comes back.
 void restore_current_line()
 {
     --saved_depth;
-    set_attr(saved_attrs[saved_depth]);
-    put_text(saved_lines[saved_depth]);
-    if (door.caller_term & TERM_ANSI)
-        door.current_attr = interrupted_attrs[saved_depth];
+    const char *line = saved_lines[saved_depth];
+    if (saved_editors[saved_depth]) {
+        redraw_line_in_edit(saved_editors[saved_depth]);
+    } else if (line[0] == '\0') {
+        set_attr(interrupted_attrs[saved_depth]);
+    } else {
+        set_attr(saved_attrs[saved_depth]);
+        put_text(line);
+        if (door.caller_term & TERM_ANSI)
+            door.current_attr = interrupted_attrs[saved_depth];
+    }
     door.line_count = 0;
 }
 
@@ -102,6 +120,15 @@ void run_hotkey_dialog(void (*dialog)())
     dialog();
     put_char('\n');
     restore_current_line();
+    ++dialogs_returned;
+}
+
+// A limit's message cannot page: a pause would wait into the same limit.
+[[noreturn]] void end_at_limit(const char *message)
+{
+    stop_paging();
+    put_text(message);
+    door_exit(0);
 }
 
 // A DOOR.SYS board without NODE.DAB has neither: one line says so.
@@ -207,15 +234,22 @@ void push_key(int key)
 
 int wait_key(std::uint16_t mode)
 {
+    release_output();
     door.line_count = 0;
     door.output_aborted = 0;
     out_flush(); // the echo of the previous key leaves in one write
     std::int64_t start = platform.now_seconds();
     bool bells_rung = false;
+    std::uint32_t dialogs_seen = dialogs_returned;
     for (;;) {
         slice_ms = ms_until_next_check(start, bells_rung);
         int key = poll_key();
         slice_ms = 0;
+        if (dialogs_returned != dialogs_seen) {
+            dialogs_seen = dialogs_returned;
+            start = platform.now_seconds();
+            bells_rung = false;
+        }
         int idle = seconds_since(start);
         if (key != 0) {
             if (passes_filters(key, mode))
@@ -229,10 +263,8 @@ int wait_key(std::uint16_t mode)
             }
             check_host_status();
         }
-        if (idle >= door.idle_limit) {
-            put_text("\r\nInactive too long.\r\n");
-            door_exit(0);
-        }
+        if (idle >= door.idle_limit)
+            end_at_limit("\r\nInactive too long.\r\n");
     }
 }
 
@@ -240,10 +272,8 @@ void check_time_left()
 {
     if (!time_limit_applies())
         return;
-    if (platform.now_seconds() - door.started_at > door.seconds_left) {
-        put_text("\001_\n\001r\001hTime's up.\n");
-        door_exit(0);
-    }
+    if (platform.now_seconds() - door.started_at > door.seconds_left)
+        end_at_limit("\001_\n\001r\001hTime's up.\n");
 }
 
 void check_host_status()
@@ -265,6 +295,17 @@ void reset_key_state()
     ring_read = ring_write = 0;
     saved_depth = 0;
     message_hotkey_busy = 0;
+    exit_action = nullptr;
 }
 
 int hotkey_save_depth() { return saved_depth; }
+
+void set_exit_action(void (*action)()) { exit_action = action; }
+
+void run_exit_action()
+{
+    void (*action)() = exit_action;
+    exit_action = nullptr;
+    if (action)
+        action();
+}

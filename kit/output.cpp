@@ -60,9 +60,20 @@ void record_byte(unsigned char ch)
     }
 }
 
+// Once the door is on its way out nothing may wait for a key.
+bool paging_stopped = false;
+
+// Output held back by hold_output; a hold that outgrows this goes out
+// unpaged so far, in order, and goes on holding.
+char held[8192];
+std::size_t held_len = 0;
+bool holding = false;
+
 // With fewer than two rows every byte would complete a screen: no paging.
 void page_if_full()
 {
+    if (paging_stopped)
+        return;
     if (door.caller_rows >= 2 && door.line_count == door.caller_rows - 1) {
         door.line_count = 0;
         pause_screen();
@@ -100,13 +111,62 @@ void move_right(unsigned count)
         put_char(' ');
 }
 
+void send_unpaged(const char *bytes, std::size_t len)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        out_byte(static_cast<unsigned char>(bytes[i]));
+        record_byte(static_cast<unsigned char>(bytes[i]));
+    }
+}
+
+void hold_byte(unsigned char ch)
+{
+    if (held_len == sizeof held) {
+        send_unpaged(held, held_len);
+        held_len = 0;
+    }
+    held[held_len++] = static_cast<char>(ch);
+}
+
 } // namespace
 
 void put_char(unsigned char ch)
 {
+    if (holding) {
+        hold_byte(ch);
+        return;
+    }
     out_byte(ch);
     record_byte(ch);
     page_if_full();
+}
+
+void stop_paging() { paging_stopped = true; }
+
+void hold_output() { holding = true; }
+
+void release_output()
+{
+    if (!holding)
+        return;
+    holding = false;
+    std::size_t len = held_len;
+    held_len = 0;
+    for (std::size_t i = 0; i < len; ++i)
+        put_char(static_cast<unsigned char>(held[i]));
+}
+
+void end_caller_output()
+{
+    paging_stopped = true;
+    holding = false;
+    send_unpaged(held, held_len);
+    held_len = 0;
+    // Raw, so that neither the abort flag nor a hold can keep it back.
+    if (has_ansi() && door.current_attr != ATTR_NORMAL) {
+        out_bytes("\x1b[0m", 4);
+        door.current_attr = ATTR_NORMAL;
+    }
 }
 
 void put_text(const char *str)

@@ -96,6 +96,13 @@ std::int64_t ns_to_next_tick()
 
 [[noreturn]] void door_exit(int code)
 {
+    static bool ending = false;
+    if (!ending) {
+        ending = true;
+        stop_paging();
+        run_exit_action();
+        end_caller_output();
+    }
     out_flush();
     platform.exit_process(code);
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "door.h"
+#include "key_decoder.h"
 
 namespace {
 
@@ -97,34 +98,83 @@ bool posix_write_out(const char *bytes, std::size_t len)
     return true;
 }
 
-bool posix_key_waiting()
+// Bytes read from the caller's line and not yet taken as keys.
+key_decoder line_keys = {};
+
+// A lone ESC is ESC once nothing has followed it for this long; the rest
+// of a sequence that a terminal sends arrives well within it.
+constexpr int sequence_wait_ms = 50;
+
+bool input_readable(int timeout_ms)
 {
-    if (hung_up)
-        return false;
     pollfd p = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0)
-        return false;
-    if (p.revents & POLLNVAL) {
+    int n = poll(&p, 1, timeout_ms);
+    if (n > 0 && (p.revents & POLLNVAL)) {
         hung_up = 1;
         return false;
     }
-    // End of input and a hang-up read as a waiting key; reading it tells.
-    return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    // End of input and a hang-up read as readable; reading tells.
+    return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-platform_key posix_read_key()
+// One read takes every byte that has arrived (a pasted answer, a whole
+// escape sequence), as far as the buffer has room. False when nothing came.
+bool read_line_bytes()
 {
-    unsigned char ch = 0;
+    unsigned char bytes[key_buffer_size];
+    std::size_t room = decoder_room(line_keys);
+    if (room == 0)
+        return true;
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, &ch, 1);
-        if (n == 1)
-            return {ch, 0};
+        ssize_t n = read(STDIN_FILENO, bytes, room);
+        if (n > 0) {
+            decoder_feed(line_keys, bytes, static_cast<std::size_t>(n));
+            return true;
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return {0, 0};
+            return false;
         hung_up = 1;
-        return {0, 0};
+        return false;
+    }
+}
+
+std::int64_t monotonic_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool posix_key_waiting()
+{
+    if (!decoder_empty(line_keys))
+        return true;
+    if (hung_up)
+        return false;
+    return input_readable(0);
+}
+
+// The next key; an escape sequence cut off by the end of a read waits up to
+// sequence_wait_ms for its rest.
+platform_key posix_read_key()
+{
+    if (decoder_empty(line_keys) && !hung_up)
+        read_line_bytes();
+    std::int64_t deadline = monotonic_ms() + sequence_wait_ms;
+    platform_key key = {0, 0};
+    for (;;) {
+        decode_status status = decode_key(line_keys, !hung_up, key);
+        if (status == DECODED_KEY)
+            return key;
+        if (status == DECODED_NOTHING)
+            return {0, 0};
+        std::int64_t left = deadline - monotonic_ms();
+        if (left <= 0 || !input_readable(static_cast<int>(left)) || !read_line_bytes()) {
+            decode_key(line_keys, false, key);
+            return key;
+        }
     }
 }
 
@@ -133,6 +183,8 @@ platform_key posix_read_key()
 // the sleep at once instead of being noticed only at the next wake-up.
 void posix_wait_input(unsigned ms)
 {
+    if (!decoder_empty(line_keys))
+        return; // keys already read wait in the buffer
     sigset_t wake_signals, before;
     sigemptyset(&wake_signals);
     sigaddset(&wake_signals, SIGINT);

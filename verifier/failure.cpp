@@ -298,3 +298,40 @@ void send_notice()
     if (door.caller_level >= 90)
         pause_screen();
 }
+
+void carry_out_failure()
+{
+    hold_output();
+    write_account_change();
+    send_notice();
+    release_output();
+}
+
+namespace {
+
+const char *left_expected = "";
+const char *left_first_answer = nullptr;
+
+void write_left_lines(std::FILE *out)
+{
+    std::fprintf(out, "User %.47s Left Corvane Information Verifier\r\n",
+                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str());
+    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+    std::string expected = clean_text(left_expected, CLEAN_PLAIN);
+    if (left_first_answer)
+        std::fprintf(out, "    And Expected %s But User Answered %s Then Left Without Answering\r\n",
+                     expected.c_str(), clean_text(left_first_answer, CLEAN_PLAIN).c_str());
+    else
+        std::fprintf(out, "    And Expected %s But User Left Without Answering\r\n", expected.c_str());
+}
+
+} // namespace
+
+// No confirmation: the caller is gone or out of time.
+void log_left_without_answering(const char *expected, const char *first_answer)
+{
+    left_expected = expected;
+    left_first_answer = first_answer;
+    path_text log = host_new_path("", verifier_config.log_file.c_str());
+    append_lines_to(log.c_str(), false, write_left_lines, log_stream_failed);
+}

@@ -7,6 +7,8 @@
 #include "config_file.h"
 #include "verifier.h"
 
+void expected_answer(question_kind q, fixed_text<10> &expected);
+
 namespace {
 
 struct question_form {
@@ -58,17 +60,34 @@ void show_complaint(question_kind q)
     }
 }
 
-// Asks until the answer has the question's form.
+// The question being asked, and whether it is its second try.
+question_kind asking = QUESTION_NONE;
+bool second_try = false;
+
+// Runs when the door ends while a question waits for its answer.
+void log_leaving_caller()
+{
+    fixed_text<10> expected;
+    expected_answer(asking, expected);
+    log_left_without_answering(expected.c_str(),
+                               second_try ? verifier_state.answer_text.c_str() : nullptr);
+}
+
+// Asks until the answer has the question's form. A caller who leaves in
+// the meantime (hang-up, a limit, the host) leaves a log entry.
 void read_answer(question_kind q, fixed_text<10> &answer)
 {
+    asking = q;
+    set_exit_action(log_leaving_caller);
     for (;;) {
         show_prompt(q);
         answer.clear();
         edit_line(answer.data(), forms[q].width, forms[q].mode);
         if (answer_has_form(q, answer.c_str()))
-            return;
+            break;
         show_complaint(q);
     }
+    set_exit_action(nullptr);
 }
 
 } // namespace
@@ -170,6 +189,7 @@ void show_configuration()
 [[noreturn]] void run_questions()
 {
     question_kind q = verifier_state.question;
+    second_try = false;
     if (q != QUESTION_NONE) {
         ask_once(q);
         if (!verifier_state.passed)
@@ -177,11 +197,10 @@ void show_configuration()
     }
     door_init();
     if (q != QUESTION_NONE && !verifier_state.passed) {
+        second_try = true;
         ask_once(q);
-        if (!verifier_state.passed) {
-            write_account_change();
-            send_notice();
-        }
+        if (!verifier_state.passed)
+            carry_out_failure();
     }
     bool sysop = door.caller_level >= 90;
     // A system operator is let off: no account change of any kind.

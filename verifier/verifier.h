@@ -86,3 +86,10 @@ inline constexpr int failure_hook_timeout_ms = 30000;
 // its environment; waits at most `timeout_ms`. How it ended is logged in
 // QUIZGATE.LOG and written to standard error.
 void run_failure_hook(int timeout_ms);
+// Both, with the caller's texts held back until the files are written, so
+// that no pause and no limit can come between the verdict and its record.
+void carry_out_failure();
+// The log entry of a caller who left while a question waited for the
+// answer; `first_answer` is the first try's answer at the second try,
+// else null.
+void log_left_without_answering(const char *expected, const char *first_answer);

@@ -8,8 +8,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -125,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"RightAtTheEndDoesNothing", "4567\x1b[C", "4567"},
         key_case{"LeftAtTheStartDoesNothing", "\x1b[D4567", "4567"},
         key_case{"CursorUpIsDiscarded", "45\x1b[A67", "4567"},
-        key_case{"LongerSequenceIsDiscarded", "45\x1b[1;5D67", "4567"},
+        // A modifier counts as the plain key: Ctrl-Left is Left.
+        key_case{"ModifiedLeftIsLeft", "4568\x1b[1;5D7", "4568\x1b[D7"},
+        key_case{"UnknownSequenceIsDiscardedByTheEditor", "45\x1b[1;5Z67", "4567"},
         key_case{"EscapeWithoutBracketKeepsTheNextKey", "45\x1b" "67", "4567"},
         key_case{"ControlKeysForLeftAndRight", "4568\x1d" "7\x1d\x06", "4568\x1b[D7\x1b[D\x1b[C"},
         key_case{"CtrlCChangesNothing", "45\x03" "67\x03", "4567"},
@@ -227,35 +231,34 @@ const std::string bells = "\a\a\a\a\a";
 
 struct idle_case {
     const char *name;
-    std::string key; // typed `key_at` seconds into the wait; empty: none
+    std::string key;    // typed `key_at` seconds into the wait; empty: none
     int key_at;
-    bool restarts;   // the key ends the wait and a new one begins
+    std::string answer; // what the door writes for the key once it is taken; empty: nothing
 };
 
 class EditorIdle : public EditorField, public ::testing::WithParamInterface<idle_case> {
 protected:
     child_clock clock;
-    std::size_t lists = 0;
 
-    // Two node lists through the hot key, which runs inside the key wait
-    // without ending it: once the second has been written, the wait has
-    // looked at the clock after the last change.
+    // The key wait sleeps until its next check falls due by its own clock,
+    // so a clock changed from outside is seen at the next wake-up. Page Up
+    // is no key: it wakes the wait, which looks at the clock again, without
+    // starting a new one. A pause lets it do so before the test goes on.
     void let_the_wait_see_the_clock(pty_session &s)
     {
-        for (int i = 0; i < 2; ++i) {
-            send_keys(s, "\x15");
-            ++lists;
-            ASSERT_TRUE(wait_for_nth(s, "Node  1: ", lists)) << s.raw;
-            ASSERT_TRUE(wait_for_nth(s, blue_field, lists + 1)) << "the field again";
-        }
+        send_keys(s, "\x1b[5~");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        take_output(s, 0);
     }
 
     void set_clock(long long offset) { ASSERT_TRUE(clock.set(clock_start + offset)) << offset; }
 };
 
 // Five bells 180 seconds into the wait, and "Inactive too long." with
-// exit code 0 at 300 seconds; a key that is taken starts a new wait,
-// while an ignored line feed does not.
+// exit code 0 at 300 seconds, then the normal attribute; a key that is
+// taken starts a new wait, and so does the end of a hot key's dialog (the
+// caller was busy in it), while a key that is no key (Page Up) does not.
+// The caller left at the question: the log says so.
 TEST_P(EditorIdle, BellsThenInactiveTooLong)
 {
     const idle_case &tc = GetParam();
@@ -268,8 +271,13 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
     if (!tc.key.empty()) {
         set_clock(tc.key_at);
         send_keys(s, tc.key);
-        if (tc.restarts) {
-            ASSERT_TRUE(wait_for_after(s, s.raw.find(blue_field), blue_field + tc.key)) << s.raw;
+        if (!tc.answer.empty()) {
+            ASSERT_TRUE(wait_for_after(s, s.raw.find(blue_field), tc.answer)) << s.raw;
+            // A dialog's end restarts the clock before the line it writes
+            // again reaches the terminal.
+            if (tc.key == "\x15") {
+                ASSERT_TRUE(wait_for_nth(s, blue_field, 2)) << s.raw;
+            }
             wait_start = tc.key_at;
         }
         let_the_wait_see_the_clock(s);
@@ -280,32 +288,92 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
     EXPECT_EQ(count_of(s.raw, "\a"), 0u) << "no bell before 180 seconds";
 
     set_clock(wait_start + 180);
+    send_keys(s, "\x1b[5~");
     ASSERT_TRUE(wait_for_output(s, bells)) << s.raw;
 
-    // Each node list writes the interrupted line again, the bells in it
-    // included; no other bell may follow.
     set_clock(wait_start + 299);
-    std::size_t mark = s.raw.size();
     let_the_wait_see_the_clock(s);
     EXPECT_TRUE(still_running(s)) << "ended before 300 seconds";
-    std::string since = s.raw.substr(mark);
-    EXPECT_EQ(count_of(since, "\a"), 5 * count_of(since, blue_field)) << "the bells sound once in a wait";
+    EXPECT_EQ(count_of(s.raw, "\a"), 5u) << "the bells sound once in a wait";
     EXPECT_EQ(s.raw.find("Inactive"), std::string::npos);
 
     set_clock(wait_start + 300);
+    send_keys(s, "\x1b[5~");
     EXPECT_EQ(wait_exit(s), 0);
-    const std::string tail = "\r\r\nInactive too long.\r\r\n";
+    const std::string tail = "\r\r\nInactive too long.\r\r\n\x1b[0m";
     ASSERT_GE(s.raw.size(), tail.size());
     EXPECT_EQ(s.raw.substr(s.raw.size() - tail.size()), tail);
     EXPECT_NE(find_row(s, "Inactive too long."), -1);
     EXPECT_EQ(find_row(s, "Congratulations"), -1);
-    expect_no_failure_files();
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_FALSE(path_exists(notice_path()));
+    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                     "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
+                                     "    And Expected 4567 But User Left Without Answering\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, EditorIdle,
-                         ::testing::Values(idle_case{"NothingTyped", "", 0, false},
-                                           idle_case{"DigitStartsANewWait", "4", 170, true},
-                                           idle_case{"LineFeedIsIgnored", "\n", 100, false}),
+                         ::testing::Values(idle_case{"NothingTyped", "", 0, ""},
+                                           idle_case{"DigitStartsANewWait", "4", 170, "4"},
+                                           idle_case{"HotKeyDialogStartsANewWait", "\x15", 170, "Node  1: "},
+                                           idle_case{"PageUpIsNoKey", "\x1b[5~", 100, ""}),
                          [](const ::testing::TestParamInfo<idle_case> &info) { return std::string(info.param.name); });
+
+// ---- Limits on a screen of three rows ----
+
+struct small_limit_case {
+    const char *name;
+    long seconds_left;
+    long long at;        // the clock, in seconds after the start, once the field waits
+    const char *message; // written once
+    const char *end;     // its line end
+};
+
+class SmallScreenLimit : public EditorField, public ::testing::WithParamInterface<small_limit_case> {};
+
+// Three rows: the limit's message would complete a screen and its pause
+// would wait into the same limit. The message comes once, unpaged, and the
+// door ends with code 0 in the normal attribute.
+TEST_P(SmallScreenLimit, EndsOnceWithoutAPause)
+{
+    const small_limit_case &tc = GetParam();
+    options.drop.rows = 3;
+    options.drop.seconds_left = tc.seconds_left;
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(clock_start));
+    // The header pauses every two lines on the way to the field.
+    const std::string pause = "[Hit a key] ";
+    while (s.raw.find(prompt_text + blue_field) == std::string::npos) {
+        ASSERT_NE(wait_for_any(s, {prompt_text + blue_field, pause}), -1) << s.raw;
+        std::size_t at = s.raw.rfind(pause);
+        if (s.raw.find(prompt_text + blue_field) == std::string::npos && at != std::string::npos &&
+            s.raw.find("\b \b", at) == std::string::npos) {
+            send_keys(s, " ");
+            ASSERT_TRUE(wait_for_after(s, at, "\b \b")) << s.raw;
+        }
+    }
+    std::size_t pauses = count_of(s.raw, pause);
+    child_clock clock;
+    std::string why;
+    ASSERT_TRUE(clock.attach(s.pid, why)) << why;
+    ASSERT_TRUE(clock.set(clock_start + tc.at));
+    send_keys(s, "\x1b[5~"); // no key: it wakes the sleeping wait, which sees the clock
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(count_of(s.raw, tc.message), 1u) << s.raw;
+    EXPECT_EQ(count_of(s.raw, pause), pauses) << "no pause after the field";
+    const std::string end = std::string(tc.message) + tc.end + "\x1b[0m";
+    ASSERT_GE(s.raw.size(), end.size());
+    EXPECT_EQ(s.raw.substr(s.raw.size() - end.size()), end) << ::testing::PrintToString(s.raw);
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_NE(read_file(log_path()).find("But User Left Without Answering"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SmallScreenLimit,
+                         ::testing::Values(small_limit_case{"TimeUsedUp", 60, 61, "Time's up.", "\r\n"},
+                                           small_limit_case{"Idle", 3600, 300, "Inactive too long.", "\r\r\n"}),
+                         [](const ::testing::TestParamInfo<small_limit_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

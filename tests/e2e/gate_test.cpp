@@ -53,7 +53,8 @@ TEST_P(Exemption, ShowsItsMessageAndEndsWithCodeZero)
 
     // ^Ab^Ah<lead>^Ar^AiNot Required ^An^Ah^Abto pass this test
     std::string lead = tc.trusted ? "You are trusted and " : "Sysops are ";
-    std::string tail = lead + "\x1b[31m\x1b[5mNot Required \x1b[0m\x1b[1m\x1b[34mto pass this test\r\r\n";
+    // Then the normal attribute as the door ends.
+    std::string tail = lead + "\x1b[31m\x1b[5mNot Required \x1b[0m\x1b[1m\x1b[34mto pass this test\r\r\n\x1b[0m";
     ASSERT_GE(s.raw.size(), tail.size()) << s.raw;
     EXPECT_EQ(s.raw.substr(s.raw.size() - tail.size()), tail);
     EXPECT_EQ(find_row(s, tc.trusted ? sysop_text : trusted_text), -1);

@@ -131,6 +131,35 @@ TEST_F(HotKeys, CtrlUListsTheNodesAndReturnsToTheField)
     EXPECT_EQ(node_file(), nodes_before) << "the list only reads the records";
 }
 
+// After Backspace inside the line the screen line is the editor's, not
+// the bytes that were written for it: the field comes back as 56 with the
+// cursor on the 5, and the next keys land in it.
+TEST_F(HotKeys, LineAfterEditingInsideIsTheEditors)
+{
+    pty_session s;
+    start(s, {board.node_dir});
+    ASSERT_TRUE(wait_for_output(s, field)) << s.raw;
+    send_keys(s, "456\x1b[D\x1b[D\x7f");
+    ASSERT_TRUE(wait_for_output(s, "56 \x1b[3D")) << s.raw; // the end of the Backspace's echo
+    std::size_t from = s.raw.size();
+    send_keys(s, "\x15");
+    ASSERT_TRUE(wait_for_after(s, from, "Node  2: ")) << s.raw;
+    ASSERT_TRUE(wait_for_after(s, s.raw.find("Node  2: ", from), field + "56\x1b[2D")) << s.raw;
+    int row = -1;
+    for (int r = 24; r >= 0 && row == -1; --r)
+        if (row_text(s, r).find(prompt_text) == 0)
+            row = r;
+    ASSERT_NE(row, -1) << s.raw;
+    EXPECT_EQ(row_text(s, row), prompt_text + "56");
+    EXPECT_EQ(cursor_column(s), field_column);
+    for (int col = field_column; col < field_column + 4; ++col)
+        EXPECT_TRUE(is_field_cell(cell_at(s, row, col))) << "column " << col;
+    // Insert 4, Insert off again, End, 7.
+    send_keys(s, "\x1b[2~4\x1b[2~\x1b[F7\r");
+    EXPECT_EQ(finish_passing_run(s), 0);
+    expect_passed_with_4567(s, row);
+}
+
 // ---- Ctrl-P: a message to another node ----
 
 struct message_case {

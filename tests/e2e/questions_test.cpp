@@ -21,9 +21,10 @@ const char *const failed_text = "You have FAILED the caller verification.";
 // "%s ,Try Again\r\n" with the sample wrong-answer message (^Ah^Ar), from
 // attribute 7.
 const std::string try_again_wire = "\x1b[1m\x1b[31mThat is not what the board has on file. ,Try Again\r\r\n";
-// The passed line and the end sequence "^An^Ah", from attribute 7.
+// The passed line and the end sequence "^An^Ah", from attribute 7; then
+// the door puts the terminal back to the normal attribute.
 const std::string passed_tail = "\x1b[31m\x1b[1m\x1b[5mCongratulations!!!   \x1b[0m\x1b[1m\x1b[34mYou passed with"
-                                " Flying Colors\r\r\n\x1b[0m\x1b[1m";
+                                " Flying Colors\r\r\n\x1b[0m\x1b[1m\x1b[0m";
 
 bool ends_with(const std::string &text, const std::string &tail)
 {
@@ -356,7 +357,7 @@ TEST_F(Questions, TypicalFailingRun)
                                      "\x1b[5mYou have FAILED the caller verification.\r\r\n"
                                      "\x1b[33mMessage Sent to Sysop\r\r\n"
                                      "Log Updated\r\r\n"
-                                     "\x1b[0m\x1b[1m";
+                                     "\x1b[0m\x1b[1m\x1b[0m";
     EXPECT_TRUE(ends_with(s.raw, after_second)) << ::testing::PrintToString(s.raw);
     std::vector<int> prompts = rows_with(s, "Please Enter Last 4 Digits 555-123-");
     ASSERT_EQ(prompts.size(), 2u) << s.raw;
@@ -416,6 +417,78 @@ TEST_F(Questions, SystemOperatorInDebugModeIsLetOff)
     EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
 }
 
+// ---- A screen of five rows ----
+
+// Goes on at every pause until the `nth` answer field has been drawn.
+void reach_field(pty_session &s, std::size_t nth)
+{
+    const std::string pause = "[Hit a key] ";
+    while (count_of(s.raw, field_blanks(4)) < nth) {
+        ASSERT_NE(wait_for_any(s, {field_blanks(4), pause}), -1) << s.raw;
+        std::size_t pause_at = s.raw.rfind(pause);
+        bool waiting = pause_at != std::string::npos && s.raw.find("\b \b", pause_at) == std::string::npos;
+        if (count_of(s.raw, field_blanks(4)) < nth && waiting) {
+            send_keys(s, " ");
+            ASSERT_TRUE(wait_for_after(s, pause_at, "\b \b")) << s.raw;
+        } else if (count_of(s.raw, field_blanks(4)) < nth) {
+            take_output(s, 100);
+        }
+    }
+}
+
+// The pause after the failed text comes once the account change, the
+// notice and the log entry are on disk: a caller who hangs up there
+// leaves them complete, and saw the same texts in the same order.
+TEST_F(Questions, FiveRowsHangUpAtThePauseAfterTheVerdict)
+{
+    options.drop.rows = 5;
+    question_case q = telephone();
+    board_for(q);
+    pty_session s;
+    start(s, {board.node_dir});
+    reach_field(s, 1);
+    send_keys(s, "1111\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    reach_field(s, 2);
+    send_keys(s, "2222\r");
+    ASSERT_TRUE(wait_for_output(s, failed_text)) << s.raw;
+    std::size_t failed_at = s.raw.find(failed_text);
+    ASSERT_TRUE(wait_for_after(s, failed_at, "[Hit a key] ")) << s.raw;
+    EXPECT_TRUE(still_running(s));
+    EXPECT_EQ(read_file(moduser_path()), moduser_bytes(sample_moduser_lines));
+    EXPECT_EQ(read_file(notice_path()), notice_bytes("JOHN CALLER", q.asked, "4567", "2222"));
+    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
+    EXPECT_LT(s.raw.find(std::string(wrong_text) + "\r\r\n", s.raw.find("2222")), failed_at)
+        << "the same texts in the same order";
+    hang_up(s);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222")) << "one entry only";
+}
+
+// At the second try, on five rows: a hang-up while the caller types leaves
+// exactly the entry of a caller who left, nothing else.
+TEST_F(Questions, FiveRowsHangUpAtTheSecondTry)
+{
+    options.drop.rows = 5;
+    question_case q = telephone();
+    board_for(q);
+    pty_session s;
+    start(s, {board.node_dir});
+    reach_field(s, 1);
+    send_keys(s, "1111\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    reach_field(s, 2);
+    send_keys(s, "22");
+    ASSERT_TRUE(wait_for_output(s, field_blanks(4) + "22")) << s.raw;
+    hang_up(s);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_FALSE(path_exists(notice_path()));
+    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                     "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
+                                     "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n");
+}
+
 // ---- A hang-up in the middle of a question ----
 
 struct hangup_case {
@@ -426,9 +499,10 @@ struct hangup_case {
 
 class QuestionHangUp : public Questions, public ::testing::WithParamInterface<hangup_case> {};
 
-// The run ends at once, with exit code 0, and nothing is written: not
-// even a second wrong answer's files when the line dies at the second try.
-TEST_P(QuestionHangUp, EndsWithCodeZeroAndWritesNothing)
+// The run ends at once, with exit code 0. The log gets the entry of a
+// caller who left without answering, and nothing else is written: not even
+// a second wrong answer's files when the line dies at the second try.
+TEST_P(QuestionHangUp, EndsWithCodeZeroAndLogsTheLeaving)
 {
     const hangup_case &tc = GetParam();
     question_case q = telephone();
@@ -447,7 +521,13 @@ TEST_P(QuestionHangUp, EndsWithCodeZeroAndWritesNothing)
     ASSERT_TRUE(still_running(s));
     hang_up(s);
     EXPECT_EQ(wait_exit(s), 0);
-    expect_no_failure_files();
+    EXPECT_FALSE(path_exists(moduser_path()));
+    EXPECT_FALSE(path_exists(notice_path()));
+    std::string last_line = tc.at_field == 2 ? "But User Answered 1111 Then Left Without Answering"
+                                             : "But User Left Without Answering";
+    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                     "    Quizgate Asked: " + std::string(q.asked) + "\r\n"
+                                     "    And Expected 4567 " + last_line + "\r\n");
     EXPECT_EQ(read_file(board.ctrl_dir + "NODE.DAB"), node_file);
 }
 

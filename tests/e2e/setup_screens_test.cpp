@@ -218,6 +218,46 @@ TEST_F(SetupTest, ChangedHeaderColoursShowInThePreview)
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_header_1], A + "h" + A + "b" + A + "y" + A + "h");
 }
 
+// Typed codes in a colour field take no column on the terminal: the field
+// is erased, edited and redrawn without touching its prompt, and the
+// codes' letters show behind it once the entry is taken.
+// (The redraw clears the line with ESC [s ESC [K ESC [u; the session hands
+// ESC [s and ESC [u to libvterm 0.1.4 as ESC 7 and ESC 8, which it reads as
+// a caller's terminal does.)
+struct colour_field_case {
+    const char *name;
+    std::string keys;   // after Ctrl-X, Enter included
+    std::string stored; // header colour 1 of line 1
+};
+
+void PrintTo(const colour_field_case &c, std::ostream *os) { *os << c.name; }
+
+class SetupColourField : public SetupTest, public ::testing::WithParamInterface<colour_field_case> {};
+
+TEST_P(SetupColourField, PromptStaysIntact)
+{
+    build_board();
+    start_on_board();
+    dialog_script pass = enter_through_pass();
+    type_at(pass, "Input Color Number 1 Now. ", erase_field + GetParam().keys);
+    std::size_t next = step_at(pass, "Input Color Number 2 Now. ");
+    run_script(pass, 0, next);
+    ASSERT_TRUE(wait_past("Input Color Number 2 Now. ")) << s.raw.substr(seen);
+    EXPECT_EQ(row_of("Input Color Number 1"), "Input Color Number 1 Now. hb");
+    send_keys(s, enter_key);
+    run_script(pass, next + 1);
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_header_1].substr(0, 4), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, SetupColourField,
+    ::testing::Values(colour_field_case{"TwoCodes", A + "h" + A + "b\r", A + "h" + A + "b"},
+                      colour_field_case{"BackspaceOverACode", A + "h" + A + "r\x7f\x7f" + A + "b\r", A + "h" + A + "b"},
+                      colour_field_case{"HomeThenEnd", A + "h" + A + "b\x1b[H\x1b[F\r", A + "h" + A + "b"}),
+    [](const ::testing::TestParamInfo<colour_field_case> &info) { return std::string(info.param.name); });
+
 TEST_F(SetupTest, WrongAnswerMessageShowsItsCodesThenItsColour)
 {
     build_board();

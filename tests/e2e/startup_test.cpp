@@ -235,7 +235,8 @@ TEST_F(DoorTest, MissingConfigurationPausesTwiceAndEndsWithCodeOne)
     EXPECT_TRUE(still_running(s)) << "the second pause must wait for a key";
     send_keys(s, "x");
     EXPECT_EQ(wait_exit(s), 1);
-    EXPECT_EQ(s.raw, opening + converting + erase);
+    // The start-up failure leaves the terminal in the normal attribute.
+    EXPECT_EQ(s.raw, opening + converting + erase + "\x1b[0m");
     EXPECT_FALSE(path_exists(board.node_dir + "MODUSER.DAT"));
     EXPECT_FALSE(path_exists(board.root + "logs/QUIZGATE.LOG"));
 }

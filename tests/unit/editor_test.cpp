@@ -237,6 +237,10 @@ std::vector<edit_case> ansi_cases()
         {"Insert twice is overtype again", COLOUR, 20, 0, "", "abc\035\035\037\037X\r", "aXc", 3,
          "abc" + left + left + insert_mark(1) + "\babc" + clear_rest + back(2) + "X" + enter},
         {"Insert at the end cannot be turned on", COLOUR, 20, 0, "", "abc\037X\r", "abcX", 4, "abcX" + enter},
+        // The gap at the end of the line is written as a blank before the
+        // key covers it.
+        {"insert at the end of the line", COLOUR, 6, 0, "", "abc\002\037\005d\r", "abcd", 4,
+         "abc\033[3D" + insert_mark(0) + "\033[3C" + " " + back(1) + "d" + "\b\b\b\babcd" + clear_rest + enter},
         {"insert ends when a key goes to max - 1", COLOUR, 6, 0, "", "abcde\035\037XY\r", "abcdXY", 6,
          "abcde" + left + insert_mark(4) + "ee" + back(2) + "X" + "e" + back(1) + "  \b\b" + "Y" + enter},
         {"Tab in insert mode pushes the line and redraws", COLOUR, 10, 0, "", "abcd\002\037\t\r", "    abcd", 8,
@@ -289,23 +293,36 @@ std::vector<edit_case> tab_cases()
 
 INSTANTIATE_TEST_SUITE_P(Tab, EditLine, ::testing::ValuesIn(tab_cases()));
 
-// Typed Ctrl-A codes and bells; the line ends with CR only.
+// Typed Ctrl-A codes and bells; the line ends with CR only. A Ctrl-A and
+// a bell take no column on the terminal: every move counts the columns
+// that the echoed line takes.
 std::vector<edit_case> code_cases()
 {
     return {
         {"^Ar kept and redrawn in red", COLOUR, 40, MODE_CODES, "", "\001rHi\r", "\001rHi", 4,
-         "\001rHi\b\b\b\b\033[31mHi" + clear_rest + "\r"},
+         "\001rHi\b\b\b\033[31mHi" + clear_rest + "\r"},
         {"^AZ removed, its bytes still counted", COLOUR, 40, MODE_CODES, "", "\001Zok\r", "ok", 4,
-         "\001Zok\b\b\b\bok  " + clear_rest + "\r"},
+         "\001Zok\b\b\bok  " + clear_rest + "\r"},
         {"trailing lone Ctrl-A removed", COLOUR, 40, MODE_CODES, "", "ab\001\r", "ab", 3,
-         "ab\001\b\b\bab " + clear_rest + "\r"},
+         "ab\001\b\bab " + clear_rest + "\r"},
         {"bell is stored", COLOUR, 40, MODE_CODES, "", "a\007b\r", "a\ab", 3, "a\ab\r"},
         {"Ctrl-A needs room for its code", COLOUR, 5, MODE_CODES, "", "abc\001r\r", "abcr", 4, "abcr\r"},
         {"without codes Ctrl-A and Ctrl-G are ignored", COLOUR, 40, 0, "", "a\001r\007b\r", "arb", 3, "arb" + enter},
         {"installer's 0x0290 with a coloured start", COLOUR, 40, 0x0290, "\001gOld", "\r", "\001gOld", 5,
-         "\001gOld" + clear_rest + "\b\b\b\b\b\033[32mOld" + clear_rest},
+         "\001gOld" + clear_rest + "\b\b\b\b\033[32mOld" + clear_rest},
         {"codes on a plain terminal", NO_ANSI, 40, MODE_CODES, "", "\001rHi\r", "\001rHi", 4,
-         "\001rHi\b\b\b\bHi" + plain_clear(4) + "\r"},
+         "\001rHi\b\b\bHi" + plain_clear(2) + "\r"},
+        // Home goes back three columns; X covers the Ctrl-A, which took no
+        // column, so the rest of the line moves one column right.
+        {"Home over a code, then a key covers it", COLOUR, 40, MODE_CODES, "", "\001rHi\002X\r", "XrHi", 4,
+         "\001rHi\033[3DXrHi\033[3D\r"},
+        {"Backspace over a code at the end writes nothing", COLOUR, 40, MODE_CODES, "", "a\001\bb\r", "ab", 2,
+         "a\001b\r"},
+        {"Left over a code moves no column", COLOUR, 40, MODE_CODES, "", "a\001r\035\035\035\r", "a\001r", 3,
+         "a\001r\033[D\033[Da\033[31m" + clear_rest + "\033[1D\r"},
+        {"a bell inserted into a full line pushes the last byte off the screen", COLOUR, 3, MODE_CODES, "",
+         "abc\035\035\037\007\r", "a\ab", 3, "abc\033[D\033[D" + std::string("\033[s\033[79C\033[5m\033[1m\260\033[0m\033[u") +
+         "b \033[2D\a\ba\ab" + clear_rest + "\033[1D\r"},
     };
 }
 
@@ -322,9 +339,9 @@ std::vector<edit_case> centre_cases()
         {"in the blue field", COLOUR, 20, MODE_FIELD, "", "abc\026", "        abc", 11,
          field(20) + "abc\b\b\b        abc" + normal + lf},
         {"with codes the padding counts visible bytes", COLOUR, 20, MODE_CODES, "", "\001rabc\026",
-         "        \001rabc", 13, "\001rabc\b\b\b\b\b        \033[31mabc" + clear_rest + back(8) + lf},
+         "        \001rabc", 13, "\001rabc\b\b\b\b        \033[31mabc" + clear_rest + back(6) + lf},
         {"a centred line longer than max is cut at max", COLOUR, 10, MODE_CODES, "", "\001r\001gabcdef\026",
-         "  \001r\001gabcd", 10, "\001r\001gabcdef" + rep("\b", 10) + "  \033[31m\033[32mabcd" + clear_rest + lf},
+         "  \001r\001gabcd", 10, "\001r\001gabcdef" + rep("\b", 8) + "  \033[31m\033[32mabcd" + clear_rest + lf},
     };
 }
 
@@ -420,7 +437,7 @@ const wrap_case wrap_cases[] = {
      "abcdefghijklmnopqrst" + lf, "", enter},
     {"whole line with a code is redrawn in its colour", MODE_WRAP | MODE_CODES, "\001rabcdefghijklmnopqrs",
      "\001rabcdefghijklmnopqr", 20,
-     "\001rabcdefghijklmnopqr" + rep("\b", 20) + "\033[31mabcdefghijklmnopqr" + clear_rest + lf, "s", "s\r"},
+     "\001rabcdefghijklmnopqr" + rep("\b", 19) + "\033[31mabcdefghijklmnopqr" + clear_rest + lf, "s", "s\r"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Editor, WordWrap, ::testing::ValuesIn(wrap_cases));
@@ -463,11 +480,11 @@ const redraw_case redraw_cases[] = {
     {"padded to the width", COLOUR, "hello", 2, 8, 0, "\b\bhello   " + clear_rest + back(6)},
     {"cut to the width", COLOUR, "hello world", 0, 5, 0, "hello" + clear_rest + back(5)},
     {"cursor at the width", COLOUR, "abc", 3, 3, 0, "\b\b\babc" + clear_rest},
-    {"codes interpreted", COLOUR, "\001rhi", 0, 4, MODE_CODES, "\033[31mhi" + clear_rest + back(4)},
-    {"codes written raw without MODE_CODES", COLOUR, "\001rhi", 4, 4, 0, "\b\b\b\b\001rhi" + clear_rest},
+    {"codes interpreted", COLOUR, "\001rhi", 0, 4, MODE_CODES, "\033[31mhi" + clear_rest + back(2)}, // the code takes no column
+    {"codes written raw without MODE_CODES", COLOUR, "\001rhi", 4, 4, 0, "\b\b\b\001rhi" + clear_rest}, // nor does a raw Ctrl-A
     {"plain terminal blanks to column 79", NO_ANSI, "hi", 1, 4, 0, "\bhi  " + plain_clear(4)},
     {"plain terminal, width 80 has nothing to blank", NO_ANSI, "x", 1, 80, 0, "\bx" + rep(" ", 79)},
-    {"plain terminal drops the codes", NO_ANSI, "\001rhi", 0, 4, MODE_CODES, "hi" + plain_clear(4)},
+    {"plain terminal drops the codes", NO_ANSI, "\001rhi", 0, 4, MODE_CODES, "hi" + plain_clear(2)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Editor, RedrawField, ::testing::ValuesIn(redraw_cases));

@@ -383,7 +383,7 @@ TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
         setrlimit(RLIMIT_FSIZE, &old_limit);
         door_exit(0);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT") + "\033[0m"));
 }
 
 // Under a file-size limit the write past it fails with EFBIG instead of
@@ -406,7 +406,9 @@ TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
         bool alone = directory_entries("node") == std::vector<std::string>{"MODUSER.DAT"};
         door_exit(intact && alone ? 0 : 3);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT")));
+    // The end of the door returns the caller's terminal to the normal colour.
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                output_is(caller_messages + write_error("node/MODUSER.DAT") + "\x1b[0m"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The key wait, its limits and hot keys, and the prompts built on it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ TEST_F(KeyWait, IgnoredKeysDoNotDelayTheLimit)
 TEST_F(KeyWait, TimeLimitEndsCallerBelowNinety)
 {
     door.seconds_left = 10;
-    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n$");
+    EXPECT_EXIT(wait_key(0), ::testing::ExitedWithCode(0), "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n\x1b\\[0m$");
 }
 
 TEST_F(KeyWait, TimeLimitSparesLevelNinety)
@@ -212,6 +213,99 @@ TEST_F(KeyWait, HotKeysRedrawTheInterruptedLine)
     }
     remove_tree(dir);
 }
+
+// An interrupted line that is empty has no start attribute of its own:
+// afterwards the kit believes the attribute that the terminal shows.
+TEST_F(KeyWait, EmptyInterruptedLineLeavesTheShownAttribute)
+{
+    std::string dir = temp_dir("hotkey");
+    write_file(dir + "NODE.DAB", node_record_bytes(node_values{}));
+    door.node_handle = open((dir + "NODE.DAB").c_str(), O_RDWR);
+    door.node_count = 1;
+    door.this_node = 1;
+    put_text("Name\n\001r\001h");
+    take_output();
+    type_keys("\025x");
+    EXPECT_EQ(wait_key(0), 'x');
+    std::string out = take_output();
+    // The list ends in attribute 7 ("\e[0m No other..."); the empty line
+    // brings back bright red, and the kit knows it.
+    const std::string end = "No other active nodes.\r\r\n\r\n\x1b[31m\x1b[1m";
+    ASSERT_GE(out.size(), end.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << ::testing::PrintToString(out);
+    EXPECT_EQ(door.current_attr, 0x0C);
+    close(door.node_handle);
+    remove_tree(dir);
+}
+
+// Four minutes in the send-message dialog are no idle time: the wait that
+// the hot key interrupted starts its idle clock again when the dialog
+// returns, bells included.
+TEST_F(KeyWait, HotKeyDialogRestartsTheIdleClock)
+{
+    std::string dir = temp_dir("hotkey");
+    board_options options;
+    node_values mary;
+    mary.state = 3;
+    mary.user = 3;
+    options.nodes[1] = mary;
+    board_layout board = make_board(dir, options);
+    door.node_handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR);
+    door.node_count = 4;
+    door.this_node = 1;
+    door.board_data_dir.assign(board.data_dir.c_str());
+    key_at(100 * second, 0x10);           // Ctrl-P
+    key_at(340 * second, 'q');            // quits the dialog four minutes later
+    key_at(630 * second, 'x');            // 290 seconds after it returned
+    auto run = []() {
+        int key = wait_key(0);
+        std::string out = take_output();
+        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::_Exit(key == 'x' ? 42 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(42), "uit \\[2\\]: .*Q\x1b\\[0m\r\n\r\n\a\a\a\a\a$");
+    close(door.node_handle);
+    remove_tree(dir);
+}
+
+// On a screen of two or three rows a limit's message and the pause would
+// each complete a screen: the message is written without paging, once,
+// and the door ends with code 0 (and the normal attribute).
+struct small_screen_case {
+    const char *name;
+    int rows;
+    int seconds_left;
+    bool in_a_pause;
+    const char *output; // a regular expression of all that is written
+};
+
+class SmallScreen : public KeyWait, public ::testing::WithParamInterface<small_screen_case> {};
+
+TEST_P(SmallScreen, LimitEndsTheDoorOnce)
+{
+    const small_screen_case &tc = GetParam();
+    door.caller_rows = static_cast<std::int8_t>(tc.rows);
+    door.seconds_left = static_cast<std::uint16_t>(tc.seconds_left);
+    auto run = [&tc]() {
+        if (tc.in_a_pause)
+            pause_screen();
+        else
+            wait_key(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), tc.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SmallScreen,
+    ::testing::Values(
+        small_screen_case{"TimeUpOnThreeRows", 3, 60, false, "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n\x1b\\[0m$"},
+        small_screen_case{"TimeUpInThePause", 3, 60, true,
+                          "^\x1b\\[31m\x1b\\[1m\\[Hit a key\\] \r\nTime's up.\r\n\x1b\\[0m$"},
+        small_screen_case{"IdleOnTwoRows", 2, 60000, false, "^\a\a\a\a\a\r\r\nInactive too long.\r\r\n$"},
+        small_screen_case{"IdleOnThreeRows", 3, 60000, false, "^\a\a\a\a\a\r\r\nInactive too long.\r\r\n$"},
+        small_screen_case{"IdleInThePauseOnTwoRows", 2, 60000, true,
+                          "^\x1b\\[31m\x1b\\[1m\\[Hit a key\\] \a\a\a\a\a\r\r\nInactive too long.\r\r\n\x1b\\[0m$"}),
+    [](const ::testing::TestParamInfo<small_screen_case> &info) { return std::string(info.param.name); });
 
 TEST_F(KeyWait, IdleWaitFlushesAndYields)
 {

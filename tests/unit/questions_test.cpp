@@ -379,7 +379,8 @@ const std::string failed_text = "You have FAILED the caller verification.";
 const std::string try_again = bright + "\033[31m" + wrong_text + " ,Try Again" + enter;
 const std::string congratulations = "\033[31m\033[1m\033[5mCongratulations!!!   \033[0m\033[1m\033[34m"
                                     "You passed with Flying Colors" + enter;
-const std::string the_end = reset + bright;
+// The end of the run: ^An^Ah, then the normal attribute as the door ends.
+const std::string the_end = reset + bright + reset;
 
 TEST_F(QuestionRun, PassOnTheFirstTry)
 {
@@ -434,7 +435,7 @@ TEST_F(QuestionRun, TwoWrongAnswers)
 TEST_F(QuestionRun, NoQuestionAsksAndWritesNothing)
 {
     make();
-    EXPECT_EXIT((start(QUESTION_NONE, ""), run_questions()), ::testing::ExitedWithCode(0), output_is(bright));
+    EXPECT_EXIT((start(QUESTION_NONE, ""), run_questions()), ::testing::ExitedWithCode(0), output_is(bright + reset));
     expect_nothing_written();
 }
 
@@ -450,6 +451,8 @@ TEST_F(QuestionRun, SecondDoorInitRunsWithoutAQuestion)
     expect_nothing_written();
 }
 
+// A caller who leaves while a question waits leaves a log entry and
+// nothing else; at the second try it holds the first try's answer.
 TEST_F(QuestionRun, HangUpDuringTheSecondAttempt)
 {
     make();
@@ -460,8 +463,28 @@ TEST_F(QuestionRun, HangUpDuringTheSecondAttempt)
         run_questions();
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
-                output_is(phone_prompt() + typed("1111") + try_again + reset + phone_prompt()));
-    expect_nothing_written();
+                output_is(phone_prompt() + typed("1111") + try_again + reset + phone_prompt() + reset));
+    EXPECT_FALSE(path_exists(moduser()));
+    EXPECT_FALSE(path_exists(notice()));
+    EXPECT_EQ(read_file(log()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
+                                "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n");
+}
+
+TEST_F(QuestionRun, HangUpDuringTheFirstAttempt)
+{
+    make();
+    auto run = [this]() {
+        start(QUESTION_ZIP, "1");
+        platform.wait_input = [](unsigned) { fake.connected = false; };
+        run_questions();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(path_exists(moduser()));
+    EXPECT_FALSE(path_exists(notice()));
+    EXPECT_EQ(read_file(log()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+                                "    Quizgate Asked: Please Enter Your Zip Code\r\n"
+                                "    And Expected 10001 But User Left Without Answering\r\n");
 }
 
 // A label and value of the configuration display: ^Ah^Ab or ^Ab^Ah, the

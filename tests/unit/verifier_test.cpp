@@ -375,9 +375,9 @@ TEST_F(GateRun, TrustedAndSysopMessages)
     door.caller_level = 75;
     EXPECT_EXIT(run_gate(1), ::testing::ExitedWithCode(0),
                 "^\r\r\n\x1b\\[34m\x1b\\[1mYou are trusted and \x1b\\[31m\x1b\\[5mNot Required "
-                "\x1b\\[0m\x1b\\[1m\x1b\\[34mto pass this test\r\r\n$");
+                "\x1b\\[0m\x1b\\[1m\x1b\\[34mto pass this test\r\r\n\x1b\\[0m$");
     door.caller_level = 99;
-    EXPECT_EXIT(run_gate(1), ::testing::ExitedWithCode(0), "^\r\r\n.*Sysops are .*Not Required .*to pass this test\r\r\n$");
+    EXPECT_EXIT(run_gate(1), ::testing::ExitedWithCode(0), "^\r\r\n.*Sysops are .*Not Required .*to pass this test\r\r\n\x1b\\[0m$");
 }
 
 TEST_F(GateRun, DebugShowsTheValuesAndGoesOn)
