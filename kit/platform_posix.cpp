@@ -17,6 +17,7 @@
 
 #include "door.h"
 #include "key_decoder.h"
+#include "utf8_line.h"
 
 namespace {
 
@@ -119,6 +120,10 @@ bool input_readable(int timeout_ms)
 
 // One read takes every byte that has arrived (a pasted answer, a whole
 // escape sequence), as far as the buffer has room. False when nothing came.
+// A UTF-8 caller's characters become CP437 bytes before the decoder sees
+// them, a character split between reads included.
+utf8_reader line_utf8_reader;
+
 bool read_line_bytes()
 {
     unsigned char bytes[key_buffer_size];
@@ -128,7 +133,10 @@ bool read_line_bytes()
     for (;;) {
         ssize_t n = read(STDIN_FILENO, bytes, room);
         if (n > 0) {
-            decoder_feed(line_keys, bytes, static_cast<std::size_t>(n));
+            std::size_t len = static_cast<std::size_t>(n);
+            if (line_utf8)
+                len = utf8_to_cp437_in_place(line_utf8_reader, bytes, len);
+            decoder_feed(line_keys, bytes, len);
             return true;
         }
         if (n < 0 && errno == EINTR)

@@ -70,6 +70,17 @@ int unicode_to_cp437(std::uint32_t code)
     return -1;
 }
 
+std::size_t utf8_to_cp437_in_place(utf8_reader &reader, unsigned char *bytes, std::size_t len)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        int ch = utf8_take(reader, bytes[i]);
+        if (ch >= 0)
+            bytes[kept++] = static_cast<unsigned char>(ch);
+    }
+    return kept;
+}
+
 int utf8_take(utf8_reader &reader, unsigned char byte)
 {
     if (reader.pending > 0) {

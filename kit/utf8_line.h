@@ -28,3 +28,7 @@ inline constexpr int utf8_dropped = -2; // malformed, or no CP437 form
 // Takes one byte from the line: a complete character as its CP437 byte
 // (ASCII as it is), utf8_more, or utf8_dropped.
 int utf8_take(utf8_reader &reader, unsigned char byte);
+
+// Turns `len` bytes read from a UTF-8 line into CP437 in place; returns how
+// many remain. A character split between two reads is completed by the next.
+std::size_t utf8_to_cp437_in_place(utf8_reader &reader, unsigned char *bytes, std::size_t len);

@@ -539,4 +539,32 @@ INSTANTIATE_TEST_SUITE_P(During, QuestionHangUp,
                              return std::string(info.param.name);
                          });
 
+// A caller whose terminal speaks UTF-8: the board's CP437 letters reach the
+// screen as the characters they are, and a typed é arrives as one CP437
+// byte (0x82), which one Backspace takes away again. Files keep CP437.
+TEST_F(Questions, Utf8CallerSeesAndTypesCp437Letters)
+{
+    const question_case q = zip_code("10001");
+    options.user_names[2] = "JOS\x90 M\x9aLLER"; // user 3 on node 2: JOSÉ MÜLLER
+    options.nodes[1].state = 3;
+    options.nodes[1].user = 3;
+    options.drop.caller_name = "JOS\x90 M\x9aLLER";
+    board_for(q);
+    pty_session s;
+    start(s, {board.node_dir, "--utf8"});
+    ASSERT_TRUE(wait_for_nth(s, field_blanks(q.width), 1)) << s.raw;
+    send_keys(s, "\x15"); // Ctrl-U: the node list, with the name from USER/NAME.DAT
+    ASSERT_TRUE(wait_for_nth(s, field_blanks(q.width), 2)) << s.raw;
+    EXPECT_NE(find_row(s, "JOSÉ MÜLLER"), -1) << s.raw;
+    EXPECT_EQ(s.raw.find("\x90"), std::string::npos) << "no raw CP437 byte on a UTF-8 line";
+
+    answer_at(s, q, 2, "1111");
+    // é, Backspace (0x7F), then 2222 and é again: the field keeps one byte
+    // for each é, and Backspace takes the whole character.
+    answer_at(s, q, 3, "\xc3\xa9\x7f" "2222\xc3\xa9");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(find_row(s, "2222é"), -1) << "the answer in its field"; // upper-casing knows ASCII only
+    EXPECT_EQ(read_file(log_path()), log_bytes("JOS\x90 M\x9aLLER", q.asked, "10001", "2222\x82"));
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // Start-up as the caller sees it: the usage text, --help and --version, the
 // node directory from the command line or CRVNNODE, the start-up failures
 // with their messages and exit codes, and a lost carrier.
-#include "door_run.h"
+#include "question_run.h"
 
 #include <csignal>
 #include <cstdio>
@@ -186,7 +186,21 @@ TEST_P(StartupFailure, ReportsTheFileAndEndsWithCodeOne)
     start(s, {board.node_dir});
     EXPECT_EQ(wait_exit(s), 1);
     std::string message = std::string(tc.format_head) + board.node_dir + tc.path + tc.format_tail;
-    EXPECT_EQ(s.raw, tc.before + wire(message));
+    EXPECT_EQ(s.raw, tc.before + wire(message)) << "standard error on the caller's line adds no copy";
+
+    // With standard error apart from the caller's line (a host's log), the
+    // failure is one line there too, and the caller's screen is the same.
+    pty_session logged;
+    session_options o;
+    o.program = QUIZGATE_BIN;
+    o.args = {board.node_dir};
+    o.cwd = board.door_dir;
+    o.stderr_path = root + "/stderr.log";
+    ASSERT_TRUE(start_session(logged, o));
+    EXPECT_EQ(wait_exit(logged), 1);
+    EXPECT_EQ(logged.raw, s.raw);
+    EXPECT_EQ(read_file(o.stderr_path),
+              "quizgate: can't open " + board.node_dir + tc.path + ": No such file or directory\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,6 +253,41 @@ TEST_F(DoorTest, MissingConfigurationPausesTwiceAndEndsWithCodeOne)
     EXPECT_EQ(s.raw, opening + converting + erase + "\x1b[0m");
     EXPECT_FALSE(path_exists(board.node_dir + "MODUSER.DAT"));
     EXPECT_FALSE(path_exists(board.root + "logs/QUIZGATE.LOG"));
+}
+
+// The other start-up failures reach a host's log as one line each too.
+TEST_F(DoorTest, StartupFailuresWriteOneLineToStandardError)
+{
+    build_board();
+    ASSERT_EQ(std::remove((board.door_dir + "QUIZGATE.CFG").c_str()), 0);
+    const std::string too_long = "/" + std::string(260, 'n');
+    struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string line;
+        int keys; // pauses to answer
+    } cases[] = {
+        {"no QUIZGATE.CFG", {board.node_dir},
+         "quizgate: can't open " + board.door_dir + "QUIZGATE.CFG: No such file or directory\n", 2},
+        {"a node directory too long", {too_long},
+         "quizgate: the node directory is longer than 254 characters: " + too_long + "\n", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pty_session s;
+        session_options o;
+        o.program = QUIZGATE_BIN;
+        o.args = c.args;
+        o.cwd = board.door_dir;
+        o.stderr_path = root + "/stderr.log";
+        ASSERT_TRUE(start_session(s, o));
+        for (int i = 1; i <= c.keys; ++i) {
+            ASSERT_TRUE(wait_for_nth(s, "[Hit a key] ", static_cast<std::size_t>(i))) << s.raw;
+            send_keys(s, "x");
+        }
+        EXPECT_EQ(wait_exit(s), 1);
+        EXPECT_EQ(read_file(o.stderr_path), c.line);
+    }
 }
 
 // ---- A lost carrier while the door waits for a key ----
