@@ -41,6 +41,9 @@ void show_setup_help()
                   "\n"
                   "options:\n"
                   "  /D, -d, --debug     accepted as the door takes it; changes nothing here\n"
+                  "  --dropfile PATH     the drop file, as the door takes it: DOOR.SYS unless it\n"
+                  "                      is named XTRN.DAT; its directory is the node directory\n"
+                  "                      when none is given\n"
                   "  --utf8              the terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
                   "  -h, --help          show this text\n"
                   "  -V, --version       show the installer's and the kit's versions\n");

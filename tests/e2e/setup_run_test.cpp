@@ -29,8 +29,9 @@ TEST_F(SetupTest, HelpAndVersionEndWithZero)
 {
     start_setup({"-h"}, {}, root);
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_NE(s.raw.find("usage: quizgate-setup [options] <node directory>"), std::string::npos) << s.raw;
-    EXPECT_NE(s.raw.find("-V, --version"), std::string::npos) << s.raw;
+    for (const char *line : {"usage: quizgate-setup [options] <node directory>\r\n", "  /D, -d, --debug ",
+                             "  --dropfile PATH ", "  --utf8 ", "  -h, --help ", "  -V, --version "})
+        EXPECT_NE(s.raw.find(line), std::string::npos) << line << "\n" << s.raw;
 
     pty_session version;
     session_options o;
