@@ -116,6 +116,8 @@ bool read_dir_line(fixed_text<N> &field, const cfg_whole_line &line, bool cut, i
     trim_line(dir.data());
     field.clear();
     if (cut || dir.len() > cfg_dir_text::capacity()) {
+        tell_operator("%s line %d: the directory is longer than %zu characters", cfg_file_name, index + 1,
+                      cfg_dir_text::capacity());
         console_print("\r\n%s line %d: the directory is longer than %zu characters\r\n", cfg_file_name, index + 1,
                       cfg_dir_text::capacity());
         return false;

@@ -159,6 +159,9 @@ TEST_P(LongDirectory, IsRefusedWithItsLineNumber)
     EXPECT_EQ(field_of(tc.line), "");
     EXPECT_EQ(take_output(), "\r\r\nQUIZGATE.CFG line " + std::to_string(tc.line) +
                                  ": the directory is longer than 255 characters\r\r\n");
+    // The operator's log gets it too: the door cannot run without it.
+    EXPECT_EQ(fake.operator_lines, std::vector<std::string>{"QUIZGATE.CFG line " + std::to_string(tc.line) +
+                                                            ": the directory is longer than 255 characters"});
     // The other lines are read as ever.
     EXPECT_STREQ(verifier_config.notify_user.c_str(), "0001");
     EXPECT_STREQ(verifier_config.questions.c_str(), "YYY");
