@@ -9,6 +9,9 @@
 //     the door's input files, in turn;
 //   - write calls for the header's screen and for a whole failing run (when
 //     strace is installed);
+//   - read calls for an answer pasted in one write against the same keys
+//     typed one by one: the reads of the line (when strace is installed)
+//     and all the door's reads (/proc/PID/io);
 //   - the node list's time and system calls at 4 and 250 nodes.
 // Each figure is printed beside its target, then all of them as the
 // README's table. The benchmark reports; it never fails.
