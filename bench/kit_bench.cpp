@@ -414,11 +414,18 @@ answer_reads reads_for_answer(const board_layout &board, const std::string &root
     usleep(200000); // asleep at the next field
     long after = traced ? 0 : proc_reads(c.pid);
     if (traced) {
-        // A hang-up ends the door and then strace, which writes out its trace.
+        // A hang-up ends the door and then strace, which writes out its
+        // trace; a door that does not end within 5 s is killed.
         close(c.master);
         c.master = -1;
+        for (int i = 0; i < 500 && c.pid > 0; ++i) {
+            if (waitpid(c.pid, nullptr, WNOHANG) == c.pid)
+                c.pid = -1;
+            else
+                usleep(10000);
+        }
     }
-    finish(c, !traced);
+    finish(c, true);
     if (!again)
         return r;
     if (traced)
@@ -435,7 +442,8 @@ void bench_keys_in_one_read(const board_layout &board, const std::string &root)
     answer_reads typed_line = reads_for_answer(board, root, false, true);
     answer_reads pasted = reads_for_answer(board, root, true, false);
     answer_reads typed = reads_for_answer(board, root, false, false);
-    std::string measured = "line reads not counted: strace is not installed";
+    std::string measured = find_strace().empty() ? "line reads not counted: strace is not installed"
+                                                 : "line reads not counted: the traced door did not ask again";
     if (pasted_line.line_reads > 0 && typed_line.line_reads > 0)
         measured = format("reads of the line (strace): pasted %d vs typed %d (%.2f x)", pasted_line.line_reads,
                           typed_line.line_reads,
