@@ -9,6 +9,9 @@
 //     the door's input files, in turn;
 //   - write calls for the header's screen and for a whole failing run (when
 //     strace is installed);
+//   - read calls for an answer pasted in one write against the same keys
+//     typed one by one: the reads of the line (when strace is installed)
+//     and all the door's reads (/proc/PID/io);
 //   - the node list's time and system calls at 4 and 250 nodes.
 // Each figure is printed beside its target, then all of them as the
 // README's table. The benchmark reports; it never fails.
@@ -330,6 +333,130 @@ void bench_latency(const board_layout &board, int keys)
                   d9, b9, d9 / b9));
 }
 
+// ---- Keys in one read ----
+
+// The read calls a program has made so far (/proc/PID/io).
+long proc_reads(pid_t pid)
+{
+    std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+    std::size_t at = io.find("syscr:");
+    return at == std::string::npos ? -1 : std::atol(io.c_str() + at + 6);
+}
+
+// Reads of the caller's line (fd 0) in a trace of read calls, up to the
+// hang-up that ends the run (the first read that finds the line closed).
+int count_line_reads(const std::string &trace)
+{
+    int reads = 0;
+    for (std::size_t at = trace.find("read(0,"); at != std::string::npos; at = trace.find("read(0,", at + 1)) {
+        std::size_t end = trace.find('\n', at);
+        std::string line = trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::size_t result = line.rfind("= ");
+        if (result == std::string::npos || std::atol(line.c_str() + result + 2) == 0 ||
+            line.find("EIO") != std::string::npos)
+            break;
+        ++reads;
+    }
+    return reads;
+}
+
+// The wrong answer of the failing run, after Backspace has taken back a
+// digit thirteen times: 30 keys that are all echoed, then Enter.
+std::string answer_keys()
+{
+    std::string keys;
+    for (int i = 0; i < 13; ++i)
+        keys += "1\b";
+    return keys + "1111\r";
+}
+
+struct answer_reads {
+    long reads = -1;     // read calls of the whole door (syscr), untraced
+    int line_reads = -1; // read calls of the line, traced
+};
+
+// One door at its answer field given the answer pasted in one write or
+// typed key by key (each key's echo awaited), counted from the field to
+// the next answer field (the second try), where it sleeps again.
+answer_reads reads_for_answer(const board_layout &board, const std::string &root, bool pasted, bool traced)
+{
+    answer_reads r;
+    std::string strace = find_strace();
+    if (traced && strace.empty())
+        return r;
+    std::string trace_file = root + (pasted ? "paste-trace" : "typed-trace");
+    std::vector<std::string> argv = {door_program, board.node_dir};
+    if (traced)
+        argv.insert(argv.begin(), {strace, "-qq", "-e", "trace=read", "-o", trace_file});
+    child c;
+    if (!spawn(c, argv, board.door_dir) || !read_until(c, answer_field, 0, 10000)) {
+        finish(c, true);
+        return r;
+    }
+    usleep(200000); // asleep at the field
+    std::size_t from = c.seen.find(answer_field) + answer_field.size();
+    // Traced, the reads are counted in the trace (the process is strace);
+    // nothing has arrived on the line before the keys, so none was read.
+    long before = traced ? 0 : proc_reads(c.pid);
+    std::string keys = answer_keys();
+    bool sent = true;
+    if (pasted) {
+        sent = write(c.master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    } else {
+        for (char k : keys) {
+            std::size_t seen = c.seen.size();
+            sent = sent && write(c.master, &k, 1) == 1;
+            if (sent)
+                read_until(c, std::string(1, k == '\r' ? '\n' : k), seen, 2000);
+        }
+    }
+    bool again = sent && read_until(c, answer_field, from, 5000);
+    usleep(200000); // asleep at the next field
+    long after = traced ? 0 : proc_reads(c.pid);
+    if (traced) {
+        // A hang-up ends the door and then strace, which writes out its
+        // trace; a door that does not end within 5 s is killed.
+        close(c.master);
+        c.master = -1;
+        for (int i = 0; i < 500 && c.pid > 0; ++i) {
+            if (waitpid(c.pid, nullptr, WNOHANG) == c.pid)
+                c.pid = -1;
+            else
+                usleep(10000);
+        }
+    }
+    finish(c, true);
+    if (!again)
+        return r;
+    if (traced)
+        r.line_reads = count_line_reads(read_file(trace_file));
+    else if (before >= 0 && after >= 0)
+        r.reads = after - before;
+    return r;
+}
+
+void bench_keys_in_one_read(const board_layout &board, const std::string &root)
+{
+    std::size_t keys = answer_keys().size() - 1;
+    answer_reads pasted_line = reads_for_answer(board, root, true, true);
+    answer_reads typed_line = reads_for_answer(board, root, false, true);
+    answer_reads pasted = reads_for_answer(board, root, true, false);
+    answer_reads typed = reads_for_answer(board, root, false, false);
+    std::string measured = find_strace().empty() ? "line reads not counted: strace is not installed"
+                                                 : "line reads not counted: the traced door did not ask again";
+    if (pasted_line.line_reads > 0 && typed_line.line_reads > 0)
+        measured = format("reads of the line (strace): pasted %d vs typed %d (%.2f x)", pasted_line.line_reads,
+                          typed_line.line_reads,
+                          static_cast<double>(pasted_line.line_reads) / static_cast<double>(typed_line.line_reads));
+    if (pasted.reads > 0 && typed.reads > 0)
+        measured += format("; all the door's reads to the next field (/proc syscr): %ld vs %ld (%.2f x)", pasted.reads,
+                           typed.reads, static_cast<double>(pasted.reads) / static_cast<double>(typed.reads));
+    else
+        measured += "; the door did not ask again";
+    report(format("read calls for an answer of %zu keys and Enter, pasted in one write vs typed", keys),
+           "one read for what has arrived", measured);
+}
+
 // ---- A door left at its answer field ----
 
 void bench_idle(const board_layout &board, int seconds)
@@ -613,6 +740,7 @@ int main(int argc, char **argv)
     bench_latency(board, 400);
     bench_startup(board, 40);
     bench_writes(root);
+    bench_keys_in_one_read(board, root);
     bench_node_list(self, root);
     bench_idle(board, idle_seconds);
     print_table();
