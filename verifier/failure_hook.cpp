@@ -54,10 +54,13 @@ std::string resolve_program(const char *command)
     std::size_t at = 0;
     for (;;) {
         std::size_t end = dirs.find(':', at);
-        std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (dir.empty())
-            dir = ".";
-        std::string candidate = dir + (dir.back() == '/' ? "" : "/") + command;
+        // An empty entry of PATH is the current directory.
+        std::string candidate = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (candidate.empty())
+            candidate.push_back('.');
+        if (candidate.back() != '/')
+            candidate.push_back('/');
+        candidate.append(command);
         if (is_executable_file(candidate))
             return candidate;
         if (end == std::string::npos)
