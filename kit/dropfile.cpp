@@ -68,21 +68,6 @@ bool read_drop_line(text_file &file, drop_line &line)
     return true;
 }
 
-template <std::size_t N>
-void text_then_trim(fixed_text<N> &field, const drop_line &line, std::size_t width)
-{
-    field.assign(line.c_str(), width);
-    trim_line(field.data());
-}
-
-template <std::size_t N>
-void trim_then_text(fixed_text<N> &field, const drop_line &line, std::size_t width)
-{
-    drop_line trimmed = line;
-    trim_line(trimmed.data());
-    field.assign(trimmed.c_str(), width);
-}
-
 std::uint32_t trimmed_hex(const drop_line &line)
 {
     drop_line trimmed = line;
@@ -161,10 +146,10 @@ void read_main_lines(text_file &file)
     auto next = [&]() { return read_drop_line(file, line); };
     auto number = [&]() { next(); return parse_number(line.c_str()); };
 
-    next(); text_then_trim(door.caller_name, line, 25);
-    next(); text_then_trim(door.board_name, line, 40);
-    next(); text_then_trim(door.sysop_name, line, 40);
-    next(); text_then_trim(door.chat_name, line, 40);
+    next(); cut_then_trim(door.caller_name, line, 25);
+    next(); cut_then_trim(door.board_name, line, 40);
+    next(); cut_then_trim(door.sysop_name, line, 40);
+    next(); cut_then_trim(door.chat_name, line, 40);
     next(); directory_rule(door.node_status_dir, file, line);
     next(); directory_rule(door.board_data_dir, file, line);
     door.node_count = static_cast<std::uint8_t>(number());
@@ -189,7 +174,7 @@ void read_main_lines(text_file &file)
     next(); if (first_is_yes(line)) door.dropline_flags |= 0x02;
     for (auto &field : door.dropline_25_30) {
         next();
-        text_then_trim(field, line, 40);
+        cut_then_trim(field, line, 40);
     }
     door.status_word_addr = number();
     door.xtrn_count = static_cast<std::uint16_t>(number());
@@ -204,14 +189,14 @@ void read_trailing_lines(text_file &file)
     }
     read_drop_line(file, line);
     door.dropline_b5 = trimmed_hex(line);
-    read_drop_line(file, line); text_then_trim(door.dropline_b6, line, 30);
-    read_drop_line(file, line); text_then_trim(door.dropline_b7, line, 30);
-    read_drop_line(file, line); text_then_trim(door.caller_zip, line, 10);
+    read_drop_line(file, line); cut_then_trim(door.dropline_b6, line, 30);
+    read_drop_line(file, line); cut_then_trim(door.dropline_b7, line, 30);
+    read_drop_line(file, line); cut_then_trim(door.caller_zip, line, 10);
     read_drop_line(file, line); door.dropline_b9.assign(line.c_str(), 26);
     read_drop_line(file, line); door.dropline_b10.assign(line.c_str(), 26);
     if (read_drop_line(file, line))
         door.idle_options = static_cast<std::uint16_t>(parse_number(line.c_str()));
-    read_drop_line(file, line); trim_then_text(door.dropline_b12, line, 25);
+    read_drop_line(file, line); trim_then_cut(door.dropline_b12, line, 25);
 }
 
 void read_drop_file()

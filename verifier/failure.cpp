@@ -119,59 +119,17 @@ bool build_lines(built_lines &out, void (*write_lines)(std::FILE *))
     return std::fclose(stream) == 0 && ok;
 }
 
-// The mode of the new file: that of the file it replaces, or the kit's mode
-// for files it creates.
-mode_t replacement_mode(const char *path)
-{
-    struct stat st;
-    if (stat(path, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return kit_file_mode & ~mask;
-}
-
-// Flushes the rename itself to disk; the new file is complete either way.
-void sync_directory_of(const char *path)
-{
-    path_text dir;
-    dir.assign(path);
-    char *slash = std::strrchr(dir.data(), path_sep);
-    if (slash)
-        slash[1] = '\0';
-    else
-        dir.assign(".");
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // Writes the lines to a temporary file in the same directory and renames it
 // over `path`. True only when the new file is complete and in place;
 // failures are reported here, and the old file stays as it was.
 bool replace_file(const char *path, const built_lines &lines)
 {
-    path_text temp;
-    temp.assign(path);
-    temp.append(".XXXXXX");
-    int fd = temp.len() == std::strlen(path) + 7 ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0) {
+    replace_step step = replace_whole_file(path, lines.bytes, lines.len);
+    if (step == REPLACE_CREATE)
         report_open_error(path);
-        return false;
-    }
-    bool ok = fchmod(fd, replacement_mode(path)) == 0;
-    ok = ok && write_all(fd, lines.bytes, lines.len) && file_io.sync(fd) == 0;
-    ok = file_io.close(fd) == 0 && ok;
-    ok = ok && file_io.rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
+    else if (step != REPLACE_DONE)
         report_write_error(path);
-        return false;
-    }
-    sync_directory_of(path);
-    return true;
+    return step == REPLACE_DONE;
 }
 
 // Appends the lines inside the open of `path` that `fd` holds, under its
@@ -242,13 +200,8 @@ bool notice_skipped(const path_text &notice)
 {
     if (door.dropfile_kind != DROPFILE_DOOR_SYS)
         return false;
-    path_text dir = notice;
-    char *slash = std::strrchr(dir.data(), path_sep);
-    if (!slash)
-        return true;
-    slash[1] = '\0';
-    struct stat st;
-    return stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    path_text dir = directory_of(notice.c_str());
+    return dir.empty() || !directory_exists(dir.c_str());
 }
 
 } // namespace
