@@ -143,6 +143,8 @@ void print_raw(const char *format, ...) KIT_PRINTF(1, 2);
 std::size_t visible_length(const char *str);
 void set_attr(std::uint8_t attr);
 void apply_code(unsigned char code);
+// True for the letters (either case) that apply_code acts on after Ctrl-A.
+bool is_kit_code_letter(unsigned char code);
 void clear_screen();
 void pause_screen();
 void put_hotkey_text(const char *str);
