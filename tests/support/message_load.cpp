@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "platform.h"
+#include "wire_text.h"
 
 namespace {
 
@@ -31,18 +32,6 @@ std::string message_text(int sender, int number)
     while (text.size() < 98)
         text += filler[(text.size() - std::strlen(head)) % (sizeof filler - 1)];
     return text + "\r\n";
-}
-
-// As the reader's screen shows it: every LF goes out as CR LF.
-std::string as_shown(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
 }
 
 std::string captured;
@@ -201,7 +190,7 @@ void tally(const message_load &load, const std::string &shown, const std::vector
             ++result.stray;
             continue;
         }
-        std::string expected = as_shown(message_text(s, m));
+        std::string expected = wire(message_text(s, m));
         if (shown.compare(at, expected.size(), expected) != 0) {
             ++result.stray;
             continue;

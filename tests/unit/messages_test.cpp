@@ -15,6 +15,7 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "file_faults.h"
+#include "wire_text.h"
 
 namespace {
 
@@ -171,14 +172,6 @@ std::string numbered_text(std::size_t size)
     return text;
 }
 
-std::string as_shown(const std::string &text)
-{
-    std::string out;
-    for (char ch : text)
-        out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    return out;
-}
-
 TEST_F(UserMessages, FileOfAnySizeIsShownWholeAndEmptied)
 {
     for (std::size_t size : {std::size_t{32767}, std::size_t{32768}, std::size_t{40000}, std::size_t{1} << 20}) {
@@ -186,7 +179,7 @@ TEST_F(UserMessages, FileOfAnySizeIsShownWholeAndEmptied)
         std::string text = numbered_text(size);
         write_file(path, text);
         read_user_msgs(7);
-        EXPECT_EQ(take_output(), as_shown(text)) << size << " bytes";
+        EXPECT_EQ(take_output(), wire(text)) << size << " bytes";
         EXPECT_TRUE(path_exists(path));
         EXPECT_EQ(read_file(path), "") << size << " bytes";
         EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0011}})) << size << " bytes";
@@ -332,7 +325,7 @@ TEST_F(NodeMessages, FileOfAnySizeIsShownWholeAndEmptied)
         std::string text = numbered_text(size);
         write_file(path, text);
         read_node_msgs();
-        EXPECT_EQ(take_output(), as_shown(text)) << size << " bytes";
+        EXPECT_EQ(take_output(), wire(text)) << size << " bytes";
         EXPECT_EQ(read_file(path), "") << size << " bytes";
         EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0001}}));
     }
