@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <dirent.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "door_run.h"
+#include "dir_entries.h"
 
 // One prompt of the dialog and the keys typed once it has appeared.
 struct dialog_step {
@@ -97,19 +97,6 @@ inline std::string rows_of(const std::string &entry, std::size_t capacity)
     if (entry.size() % 79 == 0 && entry.size() < capacity)
         keys += "\r";
     return keys;
-}
-
-// The names in a directory, without "." and "..".
-inline std::set<std::string> entries_of(const std::string &dir)
-{
-    std::set<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    if (d)
-        closedir(d);
-    return names;
 }
 
 // What an operator would check of a file: its bytes, owner, group and mode.

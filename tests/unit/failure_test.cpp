@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <dirent.h>
 #include <csignal>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
+#include "dir_entries.h"
 #include "fake_platform.h"
 #include "platform.h"
 #include "verifier.h"
@@ -332,19 +333,6 @@ TEST_F(FailureActions, FilesAreCreatedForOwnerAndGroupOnly)
     }
 }
 
-std::vector<std::string> directory_entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool full_device_usable() { return access("/dev/full", W_OK) == 0; }
 
 TEST_F(FailureActions, FailedLogWriteIsReported)
@@ -403,7 +391,7 @@ TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
         write_account_change();
         setrlimit(RLIMIT_FSIZE, &old_limit); // the test's capture of the output is a file too
         bool intact = read_file("node/MODUSER.DAT") == "the host's last account change\r\n";
-        bool alone = directory_entries("node") == std::vector<std::string>{"MODUSER.DAT"};
+        bool alone = entries_of("node") == std::set<std::string>{"MODUSER.DAT"};
         door_exit(intact && alone ? 0 : 3);
     };
     // The end of the door returns the caller's terminal to the normal colour.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "dir_entries.h"
 #include "door.h"
 #include "fake_platform.h"
 #include "file_faults.h"
@@ -92,17 +92,7 @@ protected:
     }
 
     // The files in MSGS/.
-    std::set<std::string> message_files() const
-    {
-        std::set<std::string> names;
-        if (DIR *d = opendir(msgs().c_str())) {
-            while (dirent *e = readdir(d))
-                if (e->d_name[0] != '.')
-                    names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::set<std::string> message_files() const { return entries_of(msgs()); }
 
     std::string root;
     board_layout board;
