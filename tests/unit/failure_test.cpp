@@ -356,19 +356,26 @@ TEST_F(FailureActions, FailedNoticeWriteClaimsNoMessage)
     EXPECT_EQ(out.find("Message Sent to Sysop"), std::string::npos) << out;
 }
 
+// The account change under a file size limit of eight bytes, lifted again
+// after the call: the test's capture of the output is a file too.
+void write_account_change_within_eight_bytes()
+{
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small);
+    write_account_change();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+}
+
 // A file size limit makes MODUSER.DAT run out of room after a few bytes;
 // it is set only in a child, around the one call.
 TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
 {
     auto run = []() {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit old_limit;
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit small = old_limit;
-        small.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &small);
-        write_account_change();
-        setrlimit(RLIMIT_FSIZE, &old_limit);
+        write_account_change_within_eight_bytes();
         door_exit(0);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT") + "\033[0m"));
@@ -383,13 +390,7 @@ TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
     auto run = []() {
         std::signal(SIGXFSZ, SIG_DFL);
         platform_start();
-        struct rlimit old_limit;
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit small = old_limit;
-        small.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &small);
-        write_account_change();
-        setrlimit(RLIMIT_FSIZE, &old_limit); // the test's capture of the output is a file too
+        write_account_change_within_eight_bytes();
         bool intact = read_file("node/MODUSER.DAT") == "the host's last account change\r\n";
         bool alone = entries_of("node") == std::set<std::string>{"MODUSER.DAT"};
         door_exit(intact && alone ? 0 : 3);
