@@ -127,6 +127,14 @@ extern const file_ops posix_file_io;
 // false (errno set, EIO for a write that took nothing) when a write fails.
 bool write_all(int fd, const void *bytes, std::size_t len);
 
+// Appends `len` bytes at the end of the file that `fd` holds open (under
+// its lock) and closes it. An append that fails part-way is cut back to the
+// file's old length, so no torn entry stays behind. With `sync` the bytes
+// are also flushed to disk; a file that cannot be synced at all (a device)
+// counts as written. False, with errno set, when a byte did not reach the
+// file or the close failed.
+bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync);
+
 // Mode for files the kit creates: callers' data, not for other local users.
 inline constexpr unsigned kit_file_mode = 0660;
 

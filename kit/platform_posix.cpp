@@ -467,6 +467,18 @@ bool write_all(int fd, const void *bytes, std::size_t len)
     return true;
 }
 
+bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync)
+{
+    off_t old_length = lseek(fd, 0, SEEK_END);
+    bool written = old_length >= 0 && write_all(fd, bytes, len);
+    if (written && sync)
+        written = file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (!written && old_length >= 0)
+        file_io.truncate(fd, static_cast<long>(old_length));
+    bool closed = file_io.close(fd) == 0;
+    return written && closed;
+}
+
 namespace {
 
 // The mode of a new file: that of the file it replaces, or the kit's mode

@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config_file.h"
 #include "platform.h"
@@ -32,9 +29,6 @@ void report_write_error(const char *path)
     tell_operator_failure("can't write", path, errno);
     print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
 }
-
-// A file that cannot be synced at all (a device) counts as written.
-bool synced(int fd) { return file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
 void write_moduser_lines(std::FILE *out)
 {
@@ -133,17 +127,11 @@ bool replace_file(const char *path, const built_lines &lines)
 }
 
 // Appends the lines inside the open of `path` that `fd` holds, under its
-// exclusive lock, and closes it. An
-// append that fails part-way is cut back to the old length under the same
-// lock. True only when every byte reached the file; failures are reported
-// here.
+// exclusive lock, flushed to disk, and closes it (see append_and_close).
+// True only when every byte reached the file; failures are reported here.
 bool append_to_file(int fd, const char *path, const built_lines &lines)
 {
-    off_t old_length = lseek(fd, 0, SEEK_END);
-    bool ok = old_length >= 0 && write_all(fd, lines.bytes, lines.len) && synced(fd);
-    if (!ok && old_length >= 0)
-        file_io.truncate(fd, static_cast<long>(old_length));
-    ok = file_io.close(fd) == 0 && ok;
+    bool ok = append_and_close(fd, lines.bytes, lines.len, true);
     if (!ok)
         report_write_error(path);
     return ok;
