@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door_run.h"
-#include "dir_entries.h"
+#include "test_dirs.h"
 
 // One prompt of the dialog and the keys typed once it has appeared.
 struct dialog_step {

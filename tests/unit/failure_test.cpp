@@ -21,7 +21,7 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
-#include "dir_entries.h"
+#include "test_dirs.h"
 #include "fake_platform.h"
 #include "platform.h"
 #include "verifier.h"
@@ -82,9 +82,7 @@ protected:
         fake.answer_unscripted = "\r"; // a key wait nobody typed for is a fault
         dir = temp_dir("failure");
         ASSERT_FALSE(dir.empty());
-        char here[PATH_MAX];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        old_dir = here;
+        ASSERT_TRUE(home.keep());
         ASSERT_EQ(chdir(dir.c_str()), 0);
         for (const char *sub : {"node", "msgs", "logs"})
             make_dirs(sub);
@@ -106,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(chdir(old_dir.c_str()), 0);
+        EXPECT_TRUE(home.go_back()) << home.path();
         take_output();
         restore_platform();
         remove_tree(dir);
@@ -149,7 +147,7 @@ protected:
     }
 
     std::string dir;
-    std::string old_dir;
+    cwd_keeper home;
 };
 
 // What a caller below level 90 sees, with the sample messages.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "dir_entries.h"
+#include "test_dirs.h"
 #include "door.h"
 #include "fake_platform.h"
 #include "file_faults.h"

@@ -17,7 +17,7 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
-#include "dir_entries.h"
+#include "test_dirs.h"
 #include "fake_platform.h"
 #include "file_faults.h"
 #include "platform.h"

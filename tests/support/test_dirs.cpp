@@ -1,6 +1,8 @@
-#include "dir_entries.h"
+#include "test_dirs.h"
 
+#include <climits>
 #include <dirent.h>
+#include <unistd.h>
 
 std::set<std::string> entries_of(const std::string &dir)
 {
@@ -13,3 +15,14 @@ std::set<std::string> entries_of(const std::string &dir)
         closedir(d);
     return names;
 }
+
+bool cwd_keeper::keep()
+{
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here))
+        return false;
+    saved = here;
+    return true;
+}
+
+bool cwd_keeper::go_back() const { return chdir(saved.c_str()) == 0; }
