@@ -214,6 +214,16 @@ protected:
     // The last question: Enter writes the file, Y aborts.
     void last_chance(const std::string &keys) { expect_then("ABORT WRITING CONFIG FILE?", keys); }
 
+    // A whole pass that changes RUN CHANCE to 5, with `keys` typed at the
+    // last question.
+    void pass_setting_run_chance_5(const std::string &keys)
+    {
+        dialog_script pass = enter_through_pass();
+        type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
+        run_script(pass);
+        last_chance(keys);
+    }
+
     // The raw output from the last awaited text up to the next `text`.
     std::string output_until(const std::string &text)
     {
