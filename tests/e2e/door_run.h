@@ -9,7 +9,7 @@
 
 #include "board_fixture.h"
 #include "pty_session.h"
-#include "wire_text.h"
+#include "test_text.h"
 
 // Lines of QUIZGATE.CFG (0-based) that the tests change.
 inline constexpr int cfg_run_chance = 0;

@@ -60,14 +60,6 @@ inline std::string field_blanks(int width)
     return std::string(static_cast<std::size_t>(width), ' ') + "\x1b[" + std::to_string(width) + "D";
 }
 
-inline std::size_t count_of(const std::string &haystack, const std::string &needle)
-{
-    std::size_t n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
 // Waits until `text` has been written at least `count` times.
 inline bool wait_for_nth(pty_session &s, const std::string &text, std::size_t count,
                          int timeout_ms = session_timeout_ms)

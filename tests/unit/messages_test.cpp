@@ -15,7 +15,7 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "file_faults.h"
-#include "wire_text.h"
+#include "test_text.h"
 
 namespace {
 
@@ -609,14 +609,6 @@ TEST_F(HotKeys, SendMessageKeysInsideKeyWaitRunTheDialog)
         EXPECT_EQ(read_file(node_file()), records_with({{2, 0x0800}}));
         EXPECT_EQ(hotkey_save_depth(), 0);
     }
-}
-
-std::size_t count_of(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 TEST_F(HotKeys, SendMessageKeyInsideTheDialogIsSwallowed)

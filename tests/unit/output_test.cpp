@@ -11,7 +11,7 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "platform.h"
-#include "wire_text.h"
+#include "test_text.h"
 
 namespace {
 
