@@ -11,6 +11,14 @@ std::string wire(const std::string &text)
     return out;
 }
 
+std::string repeated(const std::string &text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 std::size_t count_of(const std::string &text, const std::string &part)
 {
     std::size_t count = 0;

@@ -9,6 +9,9 @@
 // receives it from the kit's writer.
 std::string wire(const std::string &text);
 
+// `text` `times` times over.
+std::string repeated(const std::string &text, int times);
+
 // How many times `part` stands in `text`, counted from the left, each
 // after the end of the one before.
 std::size_t count_of(const std::string &text, const std::string &part);

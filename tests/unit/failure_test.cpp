@@ -21,20 +21,13 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
-#include "test_dirs.h"
 #include "fake_platform.h"
 #include "platform.h"
+#include "test_dirs.h"
+#include "test_text.h"
 #include "verifier.h"
 
 namespace {
-
-std::string rep(const std::string &s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 std::string join(const std::vector<std::string> &lines, const std::string &between)
 {
@@ -58,7 +51,7 @@ std::string write_error(const std::string &path)
     return "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m writing " + path + enter;
 }
 
-const std::string sample_moduser = "-1000\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n";
+const std::string sample_moduser = "-1000\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n";
 
 std::string notice_bytes(const std::string &expected, const std::string &answer)
 {
@@ -90,10 +83,7 @@ protected:
         door.caller_term = 3;
         door.current_attr = 7;
         door.caller_level = 20;
-        door.seconds_left = 3600;
-        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-        door.idle_warn = 180;
-        door.idle_limit = 300;
+        caller_inside_time_limits();
         door.node_path.assign("node/");
         door.caller_name.assign("JOHN DOE");
         sample_config();
@@ -207,13 +197,13 @@ TEST_F(FailureActions, EmptyConfigurationGivesSixteenLineEnds)
     verifier_config = verifier_config_record{};
     write_account_change();
     EXPECT_EQ(take_output(), enter + enter + enter);
-    EXPECT_EQ(read_file("node/MODUSER.DAT"), rep("\r\n", 16));
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), repeated("\r\n", 16));
 }
 
 TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
 {
     write_file("msgs/0001.MSG", "An earlier message\r\n");
-    write_file("node/MODUSER.DAT", rep("stale account change\r\n", 10));
+    write_file("node/MODUSER.DAT", repeated("stale account change\r\n", 10));
     ASSERT_TRUE(fail_twice());
 
     // Another day, another run: start-up sets attribute 7 and loads the
@@ -225,7 +215,7 @@ TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
     verifier_state.answer_text.assign("11111");
     ASSERT_TRUE(fail_twice());
     EXPECT_EQ(take_output(), caller_messages + confirmations);
-    EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n");
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n");
     EXPECT_EQ(read_file("msgs/0001.MSG"),
               "An earlier message\r\n" + notice_bytes("12345", "54321") + notice_bytes("12345", "11111"));
     EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321") + log_bytes("12345", "11111"));
@@ -276,7 +266,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
     EXPECT_FALSE(path_exists("x.MSG"));
     EXPECT_FALSE(path_exists(".MSG"));
     EXPECT_FALSE(path_exists("msgs/0001.MSG"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), rep(log_bytes("12345", "54321"), 8));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), repeated(log_bytes("12345", "54321"), 8));
 
     sample_config();
     door.current_attr = 7;
@@ -306,7 +296,7 @@ TEST_P(SysopFails, SparedTheAccountChangeButNoticedAndLogged)
                                  "\033[31m\033[1m\033[5m\033[0m\033[1mBut since your a SysOp we'll Let it Slide" +
                                  enter + confirmations +
                                  // the pause from yellow: bright red prompt, erased, yellow again
-                                 "\033[31m[Hit a key] " + rep("\b \b", 12) + yellow);
+                                 "\033[31m[Hit a key] " + repeated("\b \b", 12) + yellow);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), "left by the host\r\n");
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
     EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));

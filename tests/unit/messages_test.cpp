@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "test_dirs.h"
 #include "door.h"
 #include "fake_platform.h"
 #include "file_faults.h"
+#include "test_dirs.h"
 #include "test_text.h"
 
 namespace {

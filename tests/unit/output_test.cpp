@@ -72,10 +72,7 @@ protected:
 
         // A caller well inside every limit of the key wait.
         door.caller_level = 50;
-        door.seconds_left = 3600;
-        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-        door.idle_warn = 180;
-        door.idle_limit = 300;
+        caller_inside_time_limits();
         door.text_attr = 2;
         door.hotkey_attr = 15;
         door.caller_rows = 0;

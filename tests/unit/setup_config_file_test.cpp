@@ -12,9 +12,9 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
-#include "test_dirs.h"
 #include "fake_platform.h"
 #include "file_faults.h"
+#include "test_dirs.h"
 
 namespace {
 

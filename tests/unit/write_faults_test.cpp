@@ -17,10 +17,10 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
-#include "test_dirs.h"
 #include "fake_platform.h"
 #include "file_faults.h"
 #include "platform.h"
+#include "test_dirs.h"
 #include "verifier.h"
 
 namespace {
