@@ -347,17 +347,7 @@ TEST_F(Questions, TypicalFailingRun)
 {
     ask_only(1);
     options.drop.phone = "555-123-4567";
-    options.config[cfg_credits] = "-1000";
-    options.config[cfg_reduce_level] = "10";
-    const char *const add[] = {"A", "B", "C", "D"}, *const remove[] = {"E", "F", "G", "H"};
-    for (int set = 0; set < 4; ++set) {
-        options.config[cfg_flags_add_1 + set] = add[set];
-        options.config[cfg_flags_remove_1 + set] = remove[set];
-    }
-    options.config[cfg_exempt_add] = "I";
-    options.config[cfg_restrict_add] = "J";
-    options.config[cfg_exempt_remove] = "K";
-    options.config[cfg_restrict_remove] = "L";
+    set_every_account_change(options);
     build_board();
     const std::string earlier_notice = notice_bytes("MARY MODEM", "Please Enter Your Zip Code", "10001", "99999");
     const std::string earlier_log = log_bytes("MARY MODEM", "Please Enter Your Zip Code", "10001", "99999");
