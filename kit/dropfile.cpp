@@ -199,26 +199,28 @@ void read_trailing_lines(text_file &file)
     read_drop_line(file, line); trim_then_cut(door.dropline_b12, line, 25);
 }
 
+// A drop file that cannot be read ends the run as a start-up failure.
+[[noreturn]] void cannot_open(const char *path)
+{
+    tell_operator_failure("can't open", path, errno);
+    console_print("Can't open %s\n", path);
+    door_exit(1);
+}
+
 void read_drop_file()
 {
     path_text path;
     door.dropfile_kind = find_drop_file(path);
     door.dropfile_path = path;
     if (door.dropfile_kind == DROPFILE_DOOR_SYS) {
-        if (!read_door_sys(path.c_str())) {
-            tell_operator_failure("can't open", path.c_str(), errno);
-            console_print("Can't open %s\n", path.c_str());
-            door_exit(1);
-        }
+        if (!read_door_sys(path.c_str()))
+            cannot_open(path.c_str());
         release_names();
         return;
     }
     text_file file;
-    if (!load_text_file(path.c_str(), file)) {
-        tell_operator_failure("can't open", path.c_str(), errno);
-        console_print("Can't open %s\n", path.c_str());
-        door_exit(1);
-    }
+    if (!load_text_file(path.c_str(), file))
+        cannot_open(path.c_str());
     file.path = path.c_str();
     release_names();
     read_main_lines(file);
@@ -234,11 +236,8 @@ void read_status_override()
     if (!file_exists(path.c_str()))
         return;
     text_file file;
-    if (!load_text_file(path.c_str(), file)) {
-        tell_operator_failure("can't open", path.c_str(), errno);
-        console_print("Can't open %s\n", path.c_str());
-        door_exit(1);
-    }
+    if (!load_text_file(path.c_str(), file))
+        cannot_open(path.c_str());
     drop_line line;
     read_drop_line(file, line);
     door.status_word_addr = parse_number(line.c_str());
