@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,17 +274,6 @@ void trimmed_as_read(fixed_text<N> &field, std::size_t written_width)
     trim_then_cut(field, line, N);
 }
 
-// The directory part of a path, up to and with its last separator; empty
-// for a bare file name.
-path_text directory_of(const char *path)
-{
-    path_text dir;
-    const char *slash = std::strrchr(path, path_sep);
-    if (slash)
-        dir.assign(path, static_cast<std::size_t>(slash - path + 1));
-    return dir;
-}
-
 // The file a path names once its symbolic links are followed: a missing
 // file or one that is no link is the path itself. False, with errno set,
 // when a link cannot be read, the chain loops or the result is too long.
@@ -354,31 +342,6 @@ cfg_owner_outlook outlook_of(const char *target)
     return o;
 }
 
-// The mode of the new file: that of the file it replaces, or the kit's mode
-// for files it creates.
-mode_t new_file_mode(const char *target)
-{
-    struct stat st;
-    if (stat(target, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return kit_file_mode & ~mask;
-}
-
-// Flushes the rename itself to disk; the new file is complete either way.
-void sync_directory_of(const char *target)
-{
-    path_text dir = directory_of(target);
-    if (dir.empty())
-        dir.assign(".");
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 bool fail(cfg_write_failure *failure, cfg_write_step step)
 {
     if (failure) {
@@ -389,35 +352,31 @@ bool fail(cfg_write_failure *failure, cfg_write_step step)
 }
 
 // Gives the new file the old one's owner and group as far as this process
-// may, then its mode (after the owner: a change of owner may clear bits).
-cfg_write_step give_owner_and_mode(int fd, const char *target)
+// may; false, with errno set, when that fails.
+bool give_owner(int fd, const char *target)
 {
     cfg_owner_outlook o = outlook_of(target);
-    if (o.exists && (o.owner_kept || o.group_kept)) {
-        uid_t uid = o.owner_kept ? static_cast<uid_t>(o.uid) : static_cast<uid_t>(-1);
-        gid_t gid = o.group_kept ? static_cast<gid_t>(o.gid) : static_cast<gid_t>(-1);
-        if (fchown(fd, uid, gid) != 0)
-            return CFG_WRITE_OWNER;
-    }
-    if (fchmod(fd, new_file_mode(target)) != 0)
-        return CFG_WRITE_MODE;
-    return CFG_WRITE_DONE;
+    if (!o.exists || !(o.owner_kept || o.group_kept))
+        return true;
+    uid_t uid = o.owner_kept ? static_cast<uid_t>(o.uid) : static_cast<uid_t>(-1);
+    gid_t gid = o.group_kept ? static_cast<gid_t>(o.gid) : static_cast<gid_t>(-1);
+    return fchown(fd, uid, gid) == 0;
 }
 
-// Writes, syncs and closes the temporary file; the descriptor is closed
-// whatever happens.
-cfg_write_step fill_and_close(int fd, const char *target, const cfg_image &image)
+// The write's step for each step of the replacement.
+cfg_write_step write_step_of(replace_step step)
 {
-    cfg_write_step step = give_owner_and_mode(fd, target);
-    if (step == CFG_WRITE_DONE && !write_all(fd, image.bytes, image.len))
-        step = CFG_WRITE_LINES;
-    if (step == CFG_WRITE_DONE && file_io.sync(fd) != 0)
-        step = CFG_WRITE_SYNC;
-    int saved = errno;
-    if (file_io.close(fd) != 0 && step == CFG_WRITE_DONE)
-        return CFG_WRITE_CLOSE;
-    errno = saved;
-    return step;
+    switch (step) {
+    case REPLACE_DONE: return CFG_WRITE_DONE;
+    case REPLACE_CREATE: return CFG_WRITE_CREATE;
+    case REPLACE_OWNER: return CFG_WRITE_OWNER;
+    case REPLACE_MODE: return CFG_WRITE_MODE;
+    case REPLACE_WRITE: return CFG_WRITE_LINES;
+    case REPLACE_SYNC: return CFG_WRITE_SYNC;
+    case REPLACE_CLOSE: return CFG_WRITE_CLOSE;
+    case REPLACE_RENAME: return CFG_WRITE_RENAME;
+    }
+    return CFG_WRITE_LINES;
 }
 
 } // namespace
@@ -441,37 +400,15 @@ void previewed_as_read(setup_config_record &c)
     trimmed_as_read(c.failed_msg, message_width);
 }
 
-bool cfg_directory_exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool write_setup_config(const setup_config_record &config, const char *path, cfg_write_failure *failure)
 {
     path_text target;
     if (!follow_links(path, target))
         return fail(failure, CFG_WRITE_LINK);
-    path_text temp_path = target;
-    temp_path.append(".XXXXXX");
-    if (temp_path.len() != target.len() + 7) {
-        errno = ENAMETOOLONG;
-        return fail(failure, CFG_WRITE_CREATE);
-    }
-    int fd = mkstemp(temp_path.data());
-    if (fd < 0)
-        return fail(failure, CFG_WRITE_CREATE);
     cfg_image image;
     make_image(image, config);
-    cfg_write_step step = fill_and_close(fd, target.c_str(), image);
-    if (step == CFG_WRITE_DONE && file_io.rename(temp_path.c_str(), target.c_str()) != 0)
-        step = CFG_WRITE_RENAME;
-    if (step != CFG_WRITE_DONE) {
-        int saved = errno;
-        unlink(temp_path.c_str());
-        errno = saved;
-        return fail(failure, step);
-    }
-    sync_directory_of(target.c_str());
+    replace_step step = replace_whole_file(target.c_str(), image.bytes, image.len, give_owner);
+    if (step != REPLACE_DONE)
+        return fail(failure, write_step_of(step));
     return true;
 }

@@ -43,22 +43,6 @@ inline constexpr std::size_t notice_name_length = 8;
 // return stays and goes with the trim). On failure errno says why.
 cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw);
 
-// The conversions of a line.
-template <std::size_t N>
-void cut_then_trim(fixed_text<N> &field, const cfg_line &line, std::size_t width)
-{
-    field.assign(line.c_str(), width);
-    trim_line(field.data());
-}
-
-template <std::size_t N>
-void trim_then_cut(fixed_text<N> &field, const cfg_line &line, std::size_t width)
-{
-    cfg_line trimmed = line;
-    trim_line(trimmed.data());
-    field.assign(trimmed.c_str(), width);
-}
-
 // A pair line: the first four characters are colour A, the rest colour B;
 // each is trimmed and cut to five.
 void read_pair_line(const cfg_line &line, colour_text &a, colour_text &b);
@@ -184,6 +168,3 @@ cfg_owner_outlook cfg_owner_outlook_of(const char *path);
 // file gets: a pair line cut to 8 and split after 4, the prompt colour cut
 // to 4, each trimmed. The previews show these, as the door will.
 void previewed_as_read(setup_config_record &c);
-
-// True when `path` names a directory (or a link to one).
-bool cfg_directory_exists(const char *path);

@@ -8,18 +8,10 @@
 // ê ë è ï î ì Ä Å É æ Æ ô ö ò û ù ÿ Ö Ü and the signs ¢ £ ¥ ₧ ƒ, which
 // callers have in their names; 160 to 255 hold more letters and the line
 // and block characters. A CP437 terminal shows every one of them.
-#include <cctype>
-#include <cstring>
 
 #include "door.h"
 
 namespace {
-
-// The code letters that the kit's output knows after Ctrl-A (either case).
-bool is_kit_code_letter(unsigned char code)
-{
-    return code != 0 && std::strchr("-01234567BCGHIKLMNPRWY_", std::toupper(code)) != nullptr;
-}
 
 // Ctrl-A followed by 128 to 255 moves the cursor to the right.
 bool is_kit_code(unsigned char code) { return code >= 128 || is_kit_code_letter(code); }

@@ -32,11 +32,8 @@ bool environment_asks_utf8()
 // Without a node directory, the drop file's own directory is the node's.
 void node_path_from_dropfile()
 {
-    const char *name = door.dropfile_name.c_str();
-    const char *slash = std::strrchr(name, path_sep);
-    if (slash)
-        door.node_path.assign(name, static_cast<std::size_t>(slash - name + 1));
-    else
+    door.node_path = directory_of(door.dropfile_name.c_str());
+    if (door.node_path.empty())
         door.node_path.assign(".");
 }
 

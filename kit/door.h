@@ -143,6 +143,8 @@ void print_raw(const char *format, ...) KIT_PRINTF(1, 2);
 std::size_t visible_length(const char *str);
 void set_attr(std::uint8_t attr);
 void apply_code(unsigned char code);
+// True for the letters (either case) that apply_code acts on after Ctrl-A.
+bool is_kit_code_letter(unsigned char code);
 void clear_screen();
 void pause_screen();
 void put_hotkey_text(const char *str);
@@ -286,15 +288,35 @@ int nopen(const char *path, open_access access);
 int nopen_waiting(const char *path, open_access access);
 void wait_ms(std::uint16_t milliseconds);
 void trim_line(char *text);
+// A field from a line of a host file, in the order the format reads it:
+// cut to `width` and then trimmed, or trimmed and then cut.
+template <std::size_t N, std::size_t M>
+void cut_then_trim(fixed_text<N> &field, const fixed_text<M> &line, std::size_t width)
+{
+    field.assign(line.c_str(), width);
+    trim_line(field.data());
+}
+template <std::size_t N, std::size_t M>
+void trim_then_cut(fixed_text<N> &field, const fixed_text<M> &line, std::size_t width)
+{
+    fixed_text<M> trimmed = line;
+    trim_line(trimmed.data());
+    field.assign(trimmed.c_str(), width);
+}
 std::uint32_t parse_hex(const char *text);
 std::uint32_t parse_number(const char *text);
 bool file_exists(const char *path);
+// True when `path` names a directory (or a link to one).
+bool directory_exists(const char *path);
 std::int32_t file_size(const char *path);
 
 // A directory field of the host followed by a file name. A path longer
 // than path_text holds is reported ("Path too long") and the result is
 // empty, which opens nothing.
 path_text join_path(const char *dir, const char *name);
+// The directory part of a path, up to and with its last separator; empty
+// for a bare file name.
+path_text directory_of(const char *path);
 // board_data_dir + "USER/NAME.DAT".
 path_text name_file_path();
 // Reads up to `len` bytes at `offset` in one read; returns the count.

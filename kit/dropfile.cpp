@@ -68,21 +68,6 @@ bool read_drop_line(text_file &file, drop_line &line)
     return true;
 }
 
-template <std::size_t N>
-void text_then_trim(fixed_text<N> &field, const drop_line &line, std::size_t width)
-{
-    field.assign(line.c_str(), width);
-    trim_line(field.data());
-}
-
-template <std::size_t N>
-void trim_then_text(fixed_text<N> &field, const drop_line &line, std::size_t width)
-{
-    drop_line trimmed = line;
-    trim_line(trimmed.data());
-    field.assign(trimmed.c_str(), width);
-}
-
 std::uint32_t trimmed_hex(const drop_line &line)
 {
     drop_line trimmed = line;
@@ -161,10 +146,10 @@ void read_main_lines(text_file &file)
     auto next = [&]() { return read_drop_line(file, line); };
     auto number = [&]() { next(); return parse_number(line.c_str()); };
 
-    next(); text_then_trim(door.caller_name, line, 25);
-    next(); text_then_trim(door.board_name, line, 40);
-    next(); text_then_trim(door.sysop_name, line, 40);
-    next(); text_then_trim(door.chat_name, line, 40);
+    next(); cut_then_trim(door.caller_name, line, 25);
+    next(); cut_then_trim(door.board_name, line, 40);
+    next(); cut_then_trim(door.sysop_name, line, 40);
+    next(); cut_then_trim(door.chat_name, line, 40);
     next(); directory_rule(door.node_status_dir, file, line);
     next(); directory_rule(door.board_data_dir, file, line);
     door.node_count = static_cast<std::uint8_t>(number());
@@ -189,7 +174,7 @@ void read_main_lines(text_file &file)
     next(); if (first_is_yes(line)) door.dropline_flags |= 0x02;
     for (auto &field : door.dropline_25_30) {
         next();
-        text_then_trim(field, line, 40);
+        cut_then_trim(field, line, 40);
     }
     door.status_word_addr = number();
     door.xtrn_count = static_cast<std::uint16_t>(number());
@@ -204,14 +189,22 @@ void read_trailing_lines(text_file &file)
     }
     read_drop_line(file, line);
     door.dropline_b5 = trimmed_hex(line);
-    read_drop_line(file, line); text_then_trim(door.dropline_b6, line, 30);
-    read_drop_line(file, line); text_then_trim(door.dropline_b7, line, 30);
-    read_drop_line(file, line); text_then_trim(door.caller_zip, line, 10);
+    read_drop_line(file, line); cut_then_trim(door.dropline_b6, line, 30);
+    read_drop_line(file, line); cut_then_trim(door.dropline_b7, line, 30);
+    read_drop_line(file, line); cut_then_trim(door.caller_zip, line, 10);
     read_drop_line(file, line); door.dropline_b9.assign(line.c_str(), 26);
     read_drop_line(file, line); door.dropline_b10.assign(line.c_str(), 26);
     if (read_drop_line(file, line))
         door.idle_options = static_cast<std::uint16_t>(parse_number(line.c_str()));
-    read_drop_line(file, line); trim_then_text(door.dropline_b12, line, 25);
+    read_drop_line(file, line); trim_then_cut(door.dropline_b12, line, 25);
+}
+
+// A drop file that cannot be read ends the run as a start-up failure.
+[[noreturn]] void cannot_open(const char *path)
+{
+    tell_operator_failure("can't open", path, errno);
+    console_print("Can't open %s\n", path);
+    door_exit(1);
 }
 
 void read_drop_file()
@@ -220,20 +213,14 @@ void read_drop_file()
     door.dropfile_kind = find_drop_file(path);
     door.dropfile_path = path;
     if (door.dropfile_kind == DROPFILE_DOOR_SYS) {
-        if (!read_door_sys(path.c_str())) {
-            tell_operator_failure("can't open", path.c_str(), errno);
-            console_print("Can't open %s\n", path.c_str());
-            door_exit(1);
-        }
+        if (!read_door_sys(path.c_str()))
+            cannot_open(path.c_str());
         release_names();
         return;
     }
     text_file file;
-    if (!load_text_file(path.c_str(), file)) {
-        tell_operator_failure("can't open", path.c_str(), errno);
-        console_print("Can't open %s\n", path.c_str());
-        door_exit(1);
-    }
+    if (!load_text_file(path.c_str(), file))
+        cannot_open(path.c_str());
     file.path = path.c_str();
     release_names();
     read_main_lines(file);
@@ -249,11 +236,8 @@ void read_status_override()
     if (!file_exists(path.c_str()))
         return;
     text_file file;
-    if (!load_text_file(path.c_str(), file)) {
-        tell_operator_failure("can't open", path.c_str(), errno);
-        console_print("Can't open %s\n", path.c_str());
-        door_exit(1);
-    }
+    if (!load_text_file(path.c_str(), file))
+        cannot_open(path.c_str());
     drop_line line;
     read_drop_line(file, line);
     door.status_word_addr = parse_number(line.c_str());

@@ -176,11 +176,6 @@ bool capital_position(const edit_state &e)
     return before == ' ' || before == '-' || before == '.' || before == '_';
 }
 
-bool is_known_code(int code)
-{
-    return code != 0 && std::strchr("-01234567BCGHIKLMNPRWY_", std::toupper(code)) != nullptr;
-}
-
 void copy_line(const edit_state &e, char *buf, int length)
 {
     std::memcpy(buf, e.line, static_cast<std::size_t>(length));
@@ -701,7 +696,7 @@ int keep_known_codes(char *text)
         ++codes;
         if (p[1] == '\0')
             break;
-        if (is_known_code(static_cast<unsigned char>(p[1])) && n < 80) {
+        if (is_kit_code_letter(static_cast<unsigned char>(p[1])) && n < 80) {
             kept[n++] = p[0];
             kept[n++] = p[1];
         }

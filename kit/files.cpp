@@ -112,6 +112,12 @@ bool file_exists(const char *path)
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool directory_exists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::int32_t file_size(const char *path)
 {
     struct stat st;
@@ -135,6 +141,15 @@ path_text join_path(const char *dir, const char *name)
     path.assign(dir);
     path.append(name);
     return path;
+}
+
+path_text directory_of(const char *path)
+{
+    path_text dir;
+    const char *slash = std::strrchr(path, path_sep);
+    if (slash)
+        dir.assign(path, static_cast<std::size_t>(slash - path + 1));
+    return dir;
 }
 
 path_text name_file_path() { return host_path(door.board_data_dir.c_str(), "USER/NAME.DAT"); }

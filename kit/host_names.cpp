@@ -140,13 +140,10 @@ path_text host_new_path(const char *dir, const char *name)
         return {};
     const char *slash = std::strrchr(name, path_sep);
     path_text folder;
-    if (slash) {
-        fixed_text<255> head;
-        head.assign(name, static_cast<std::size_t>(slash - name + 1));
-        folder = host_path(dir, head.c_str());
-    } else {
+    if (slash)
+        folder = host_path(dir, directory_of(name).c_str());
+    else
         folder.assign(dir);
-    }
     const char *file = slash ? slash + 1 : name;
     path_text path = folder;
     if (append_part(path, file, std::strlen(file)))

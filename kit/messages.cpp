@@ -144,12 +144,7 @@ bool append_message(const char *path, const char *text, bool kit_output)
         return false;
     }
     std::size_t len = std::strlen(text);
-    off_t old_length = lseek(fd, 0, SEEK_END);
-    bool written = old_length >= 0 && write_all(fd, text, len);
-    if (!written && old_length >= 0)
-        file_io.truncate(fd, static_cast<long>(old_length));
-    bool closed = file_io.close(fd) == 0;
-    if (!written || !closed) {
+    if (!append_and_close(fd, text, len, false)) {
         tell_operator_failure("can't write", path, errno);
         if (kit_output)
             print_text("\aError writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "door.h"
 #include "platform.h"
@@ -266,6 +267,11 @@ void set_attr(std::uint8_t attr)
             print_text("\x1b[4%dm", ansi_colour[(a & ATTR_BG) >> 4]);
     }
     door.current_attr = a;
+}
+
+bool is_kit_code_letter(unsigned char code)
+{
+    return code != 0 && std::strchr("-01234567BCGHIKLMNPRWY_", std::toupper(code)) != nullptr;
 }
 
 void apply_code(unsigned char code)

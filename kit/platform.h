@@ -127,5 +127,36 @@ extern const file_ops posix_file_io;
 // false (errno set, EIO for a write that took nothing) when a write fails.
 bool write_all(int fd, const void *bytes, std::size_t len);
 
+// Appends `len` bytes at the end of the file that `fd` holds open (under
+// its lock) and closes it. An append that fails part-way is cut back to the
+// file's old length, so no torn entry stays behind. With `sync` the bytes
+// are also flushed to disk; a file that cannot be synced at all (a device)
+// counts as written. False, with errno set, when a byte did not reach the
+// file or the close failed.
+bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync);
+
 // Mode for files the kit creates: callers' data, not for other local users.
 inline constexpr unsigned kit_file_mode = 0660;
+
+// The steps of replace_whole_file, to say which one failed.
+enum replace_step {
+    REPLACE_DONE,   // nothing failed
+    REPLACE_CREATE, // creating the temporary file
+    REPLACE_OWNER,  // the caller's give_owner on it
+    REPLACE_MODE,   // giving it the mode
+    REPLACE_WRITE,  // writing the bytes
+    REPLACE_SYNC,   // flushing it to disk
+    REPLACE_CLOSE,  // closing it
+    REPLACE_RENAME, // renaming it over the file
+};
+
+// Puts `len` bytes in place of the file at `path` (a link there is
+// replaced, not followed). They go to a temporary file beside it, which
+// `give_owner` (when given; false with errno set when it fails) may give
+// an owner and group, and which then gets the mode of the file it replaces
+// (or kit_file_mode less the umask for a new one), is flushed to disk,
+// closed and renamed over `path`; last the directory is flushed. A reader
+// sees the old file or the new one, never a part. On failure the old file
+// is as it was, the temporary file is gone and errno says why.
+replace_step replace_whole_file(const char *path, const void *bytes, std::size_t len,
+                                bool (*give_owner)(int fd, const char *path) = nullptr);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <ctime>
 #include <fcntl.h>
@@ -464,4 +465,93 @@ bool write_all(int fd, const void *bytes, std::size_t len)
         len -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync)
+{
+    off_t old_length = lseek(fd, 0, SEEK_END);
+    bool written = old_length >= 0 && write_all(fd, bytes, len);
+    if (written && sync)
+        written = file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (!written && old_length >= 0)
+        file_io.truncate(fd, static_cast<long>(old_length));
+    bool closed = file_io.close(fd) == 0;
+    return written && closed;
+}
+
+namespace {
+
+// The mode of a new file: that of the file it replaces, or the kit's mode
+// for files it creates.
+mode_t replacement_mode(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return kit_file_mode & ~mask;
+}
+
+// Flushes a rename itself to disk; the new file is complete either way.
+void sync_directory_of(const char *path)
+{
+    path_text dir = directory_of(path);
+    if (dir.empty())
+        dir.assign(".");
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Gives the temporary file its owner and mode (after the owner: a change
+// of owner may clear bits), writes, syncs and closes it; the descriptor is
+// closed whatever happens.
+replace_step fill_and_close(int fd, const char *path, const void *bytes, std::size_t len,
+                            bool (*give_owner)(int, const char *))
+{
+    replace_step step = REPLACE_DONE;
+    if (give_owner && !give_owner(fd, path))
+        step = REPLACE_OWNER;
+    if (step == REPLACE_DONE && fchmod(fd, replacement_mode(path)) != 0)
+        step = REPLACE_MODE;
+    if (step == REPLACE_DONE && !write_all(fd, bytes, len))
+        step = REPLACE_WRITE;
+    if (step == REPLACE_DONE && file_io.sync(fd) != 0)
+        step = REPLACE_SYNC;
+    int saved = errno;
+    if (file_io.close(fd) != 0 && step == REPLACE_DONE)
+        return REPLACE_CLOSE;
+    errno = saved;
+    return step;
+}
+
+} // namespace
+
+replace_step replace_whole_file(const char *path, const void *bytes, std::size_t len,
+                                bool (*give_owner)(int fd, const char *path))
+{
+    path_text temp;
+    temp.assign(path);
+    temp.append(".XXXXXX");
+    if (temp.len() != std::strlen(path) + 7) {
+        errno = ENAMETOOLONG;
+        return REPLACE_CREATE;
+    }
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return REPLACE_CREATE;
+    replace_step step = fill_and_close(fd, path, bytes, len, give_owner);
+    if (step == REPLACE_DONE && file_io.rename(temp.c_str(), path) != 0)
+        step = REPLACE_RENAME;
+    if (step != REPLACE_DONE) {
+        int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return step;
+    }
+    sync_directory_of(path);
+    return REPLACE_DONE;
 }

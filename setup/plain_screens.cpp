@@ -120,7 +120,7 @@ void edit_directory(const char *label, directory_text &dir)
         } else if (!end_with_separator(entry)) {
             print_text("\001r\001h\001iTHE PATH AND ITS TRAILING / MUST FIT IN %d CHARACTERS\r\n\001n",
                        static_cast<int>(entry.capacity()));
-        } else if (cfg_directory_exists(entry.c_str()) || keep_missing_directory(entry)) {
+        } else if (directory_exists(entry.c_str()) || keep_missing_directory(entry)) {
             dir = entry;
             return;
         }

@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config_file.h"
 #include "platform.h"
@@ -32,9 +29,6 @@ void report_write_error(const char *path)
     tell_operator_failure("can't write", path, errno);
     print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
 }
-
-// A file that cannot be synced at all (a device) counts as written.
-bool synced(int fd) { return file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
 void write_moduser_lines(std::FILE *out)
 {
@@ -119,73 +113,25 @@ bool build_lines(built_lines &out, void (*write_lines)(std::FILE *))
     return std::fclose(stream) == 0 && ok;
 }
 
-// The mode of the new file: that of the file it replaces, or the kit's mode
-// for files it creates.
-mode_t replacement_mode(const char *path)
-{
-    struct stat st;
-    if (stat(path, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return kit_file_mode & ~mask;
-}
-
-// Flushes the rename itself to disk; the new file is complete either way.
-void sync_directory_of(const char *path)
-{
-    path_text dir;
-    dir.assign(path);
-    char *slash = std::strrchr(dir.data(), path_sep);
-    if (slash)
-        slash[1] = '\0';
-    else
-        dir.assign(".");
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // Writes the lines to a temporary file in the same directory and renames it
 // over `path`. True only when the new file is complete and in place;
 // failures are reported here, and the old file stays as it was.
 bool replace_file(const char *path, const built_lines &lines)
 {
-    path_text temp;
-    temp.assign(path);
-    temp.append(".XXXXXX");
-    int fd = temp.len() == std::strlen(path) + 7 ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0) {
+    replace_step step = replace_whole_file(path, lines.bytes, lines.len);
+    if (step == REPLACE_CREATE)
         report_open_error(path);
-        return false;
-    }
-    bool ok = fchmod(fd, replacement_mode(path)) == 0;
-    ok = ok && write_all(fd, lines.bytes, lines.len) && file_io.sync(fd) == 0;
-    ok = file_io.close(fd) == 0 && ok;
-    ok = ok && file_io.rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
+    else if (step != REPLACE_DONE)
         report_write_error(path);
-        return false;
-    }
-    sync_directory_of(path);
-    return true;
+    return step == REPLACE_DONE;
 }
 
 // Appends the lines inside the open of `path` that `fd` holds, under its
-// exclusive lock, and closes it. An
-// append that fails part-way is cut back to the old length under the same
-// lock. True only when every byte reached the file; failures are reported
-// here.
+// exclusive lock, flushed to disk, and closes it (see append_and_close).
+// True only when every byte reached the file; failures are reported here.
 bool append_to_file(int fd, const char *path, const built_lines &lines)
 {
-    off_t old_length = lseek(fd, 0, SEEK_END);
-    bool ok = old_length >= 0 && write_all(fd, lines.bytes, lines.len) && synced(fd);
-    if (!ok && old_length >= 0)
-        file_io.truncate(fd, static_cast<long>(old_length));
-    ok = file_io.close(fd) == 0 && ok;
+    bool ok = append_and_close(fd, lines.bytes, lines.len, true);
     if (!ok)
         report_write_error(path);
     return ok;
@@ -242,13 +188,8 @@ bool notice_skipped(const path_text &notice)
 {
     if (door.dropfile_kind != DROPFILE_DOOR_SYS)
         return false;
-    path_text dir = notice;
-    char *slash = std::strrchr(dir.data(), path_sep);
-    if (!slash)
-        return true;
-    slash[1] = '\0';
-    struct stat st;
-    return stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    path_text dir = directory_of(notice.c_str());
+    return dir.empty() || !directory_exists(dir.c_str());
 }
 
 } // namespace

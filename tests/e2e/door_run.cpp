@@ -3,17 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::string wire(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
-}
-
 std::string ctrl_a(const std::string &codes)
 {
     std::string out;

@@ -9,6 +9,7 @@
 
 #include "board_fixture.h"
 #include "pty_session.h"
+#include "test_text.h"
 
 // Lines of QUIZGATE.CFG (0-based) that the tests change.
 inline constexpr int cfg_run_chance = 0;
@@ -16,10 +17,6 @@ inline constexpr int cfg_skip_level = 18;
 inline constexpr int cfg_questions = 19;
 inline constexpr int cfg_header_1 = 20;
 inline constexpr int cfg_header_3 = 22;
-
-// What the caller receives for text the door writes: its writer sends every
-// line feed as CR LF, also after a CR.
-std::string wire(const std::string &text);
 
 // Ctrl-A codes: ctrl_a("hc") is 0x01 'h' 0x01 'c'.
 std::string ctrl_a(const std::string &codes);

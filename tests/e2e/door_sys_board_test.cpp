@@ -273,17 +273,7 @@ protected:
     {
         o.config[cfg_run_chance] = "1";
         o.config[cfg_questions] = only_question(1);
-        o.config[cfg_credits] = "-1000";
-        o.config[cfg_reduce_level] = "10";
-        const char *const add[] = {"A", "B", "C", "D"}, *const remove[] = {"E", "F", "G", "H"};
-        for (int set = 0; set < 4; ++set) {
-            o.config[cfg_flags_add_1 + set] = add[set];
-            o.config[cfg_flags_remove_1 + set] = remove[set];
-        }
-        o.config[cfg_exempt_add] = "I";
-        o.config[cfg_restrict_add] = "J";
-        o.config[cfg_exempt_remove] = "K";
-        o.config[cfg_restrict_remove] = "L";
+        set_every_account_change(o);
     }
 
     run_record run_on(const std::string &where, const board_options &o, const std::vector<std::string> &extra = {})

@@ -28,6 +28,24 @@ inline constexpr int cfg_prompt_colour = 23;
 inline constexpr int cfg_wrong_msg = 27;
 inline constexpr int cfg_failed_msg = 28;
 
+// Every account-change value set, as a typical failing run has them:
+// credits -1000, level 10, flags A to D added and E to H removed, and the
+// exemptions and restrictions I to L.
+inline void set_every_account_change(board_options &o)
+{
+    o.config[cfg_credits] = "-1000";
+    o.config[cfg_reduce_level] = "10";
+    const char *const add[] = {"A", "B", "C", "D"}, *const remove[] = {"E", "F", "G", "H"};
+    for (int set = 0; set < 4; ++set) {
+        o.config[cfg_flags_add_1 + set] = add[set];
+        o.config[cfg_flags_remove_1 + set] = remove[set];
+    }
+    o.config[cfg_exempt_add] = "I";
+    o.config[cfg_restrict_add] = "J";
+    o.config[cfg_exempt_remove] = "K";
+    o.config[cfg_restrict_remove] = "L";
+}
+
 // ANSI colour indexes as libvterm reports them.
 inline constexpr int vt_black = 0, vt_red = 1, vt_green = 2, vt_yellow = 3, vt_blue = 4, vt_magenta = 5,
                      vt_cyan = 6, vt_white = 7;
@@ -58,14 +76,6 @@ inline std::string only_question(int question)
 inline std::string field_blanks(int width)
 {
     return std::string(static_cast<std::size_t>(width), ' ') + "\x1b[" + std::to_string(width) + "D";
-}
-
-inline std::size_t count_of(const std::string &haystack, const std::string &needle)
-{
-    std::size_t n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
 }
 
 // Waits until `text` has been written at least `count` times.

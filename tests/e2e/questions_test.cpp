@@ -117,6 +117,23 @@ const std::vector<std::string> sample_moduser_lines = {"0", "10", "", "", "", ""
                                                        "", "", "", "", "", "", ""};
 
 // The prompt colour is bright cyan here, to tell it from the rest.
+// Goes on at every pause until the `nth` answer field has been drawn.
+void reach_field(pty_session &s, std::size_t nth)
+{
+    const std::string pause = "[Hit a key] ";
+    while (count_of(s.raw, field_blanks(4)) < nth) {
+        ASSERT_NE(wait_for_any(s, {field_blanks(4), pause}), -1) << s.raw;
+        std::size_t pause_at = s.raw.rfind(pause);
+        bool waiting = pause_at != std::string::npos && s.raw.find("\b \b", pause_at) == std::string::npos;
+        if (count_of(s.raw, field_blanks(4)) < nth && waiting) {
+            send_keys(s, " ");
+            ASSERT_TRUE(wait_for_after(s, pause_at, "\b \b")) << s.raw;
+        } else if (count_of(s.raw, field_blanks(4)) < nth) {
+            take_output(s, 100);
+        }
+    }
+}
+
 class Questions : public QuestionRun {
 protected:
     void SetUp() override
@@ -139,6 +156,19 @@ protected:
     {
         ASSERT_TRUE(wait_for_nth(s, field_blanks(q.width), nth)) << s.raw;
         send_keys(s, answer + "\r");
+    }
+
+    // On a screen of five rows: the first try answered wrong, and the
+    // second field drawn.
+    void at_second_try_on_five_rows(pty_session &s, const question_case &q)
+    {
+        options.drop.rows = 5;
+        board_for(q);
+        start(s, {board.node_dir});
+        ASSERT_NO_FATAL_FAILURE(reach_field(s, 1));
+        send_keys(s, "1111\r");
+        ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+        ASSERT_NO_FATAL_FAILURE(reach_field(s, 2));
     }
 
     static std::vector<int> rows_with(const pty_session &s, const std::string &text)
@@ -317,17 +347,7 @@ TEST_F(Questions, TypicalFailingRun)
 {
     ask_only(1);
     options.drop.phone = "555-123-4567";
-    options.config[cfg_credits] = "-1000";
-    options.config[cfg_reduce_level] = "10";
-    const char *const add[] = {"A", "B", "C", "D"}, *const remove[] = {"E", "F", "G", "H"};
-    for (int set = 0; set < 4; ++set) {
-        options.config[cfg_flags_add_1 + set] = add[set];
-        options.config[cfg_flags_remove_1 + set] = remove[set];
-    }
-    options.config[cfg_exempt_add] = "I";
-    options.config[cfg_restrict_add] = "J";
-    options.config[cfg_exempt_remove] = "K";
-    options.config[cfg_restrict_remove] = "L";
+    set_every_account_change(options);
     build_board();
     const std::string earlier_notice = notice_bytes("MARY MODEM", "Please Enter Your Zip Code", "10001", "99999");
     const std::string earlier_log = log_bytes("MARY MODEM", "Please Enter Your Zip Code", "10001", "99999");
@@ -419,37 +439,14 @@ TEST_F(Questions, SystemOperatorInDebugModeIsLetOff)
 
 // ---- A screen of five rows ----
 
-// Goes on at every pause until the `nth` answer field has been drawn.
-void reach_field(pty_session &s, std::size_t nth)
-{
-    const std::string pause = "[Hit a key] ";
-    while (count_of(s.raw, field_blanks(4)) < nth) {
-        ASSERT_NE(wait_for_any(s, {field_blanks(4), pause}), -1) << s.raw;
-        std::size_t pause_at = s.raw.rfind(pause);
-        bool waiting = pause_at != std::string::npos && s.raw.find("\b \b", pause_at) == std::string::npos;
-        if (count_of(s.raw, field_blanks(4)) < nth && waiting) {
-            send_keys(s, " ");
-            ASSERT_TRUE(wait_for_after(s, pause_at, "\b \b")) << s.raw;
-        } else if (count_of(s.raw, field_blanks(4)) < nth) {
-            take_output(s, 100);
-        }
-    }
-}
-
 // The pause after the failed text comes once the account change, the
 // notice and the log entry are on disk: a caller who hangs up there
 // leaves them complete, and saw the same texts in the same order.
 TEST_F(Questions, FiveRowsHangUpAtThePauseAfterTheVerdict)
 {
-    options.drop.rows = 5;
-    question_case q = telephone();
-    board_for(q);
+    const question_case q = telephone();
     pty_session s;
-    start(s, {board.node_dir});
-    reach_field(s, 1);
-    send_keys(s, "1111\r");
-    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
-    reach_field(s, 2);
+    ASSERT_NO_FATAL_FAILURE(at_second_try_on_five_rows(s, q));
     send_keys(s, "2222\r");
     ASSERT_TRUE(wait_for_output(s, failed_text)) << s.raw;
     std::size_t failed_at = s.raw.find(failed_text);
@@ -469,15 +466,9 @@ TEST_F(Questions, FiveRowsHangUpAtThePauseAfterTheVerdict)
 // exactly the entry of a caller who left, nothing else.
 TEST_F(Questions, FiveRowsHangUpAtTheSecondTry)
 {
-    options.drop.rows = 5;
-    question_case q = telephone();
-    board_for(q);
+    const question_case q = telephone();
     pty_session s;
-    start(s, {board.node_dir});
-    reach_field(s, 1);
-    send_keys(s, "1111\r");
-    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
-    reach_field(s, 2);
+    ASSERT_NO_FATAL_FAILURE(at_second_try_on_five_rows(s, q));
     send_keys(s, "22");
     ASSERT_TRUE(wait_for_output(s, field_blanks(4) + "22")) << s.raw;
     hang_up(s);

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <dirent.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "door_run.h"
+#include "test_dirs.h"
 
 // One prompt of the dialog and the keys typed once it has appeared.
 struct dialog_step {
@@ -97,19 +97,6 @@ inline std::string rows_of(const std::string &entry, std::size_t capacity)
     if (entry.size() % 79 == 0 && entry.size() < capacity)
         keys += "\r";
     return keys;
-}
-
-// The names in a directory, without "." and "..".
-inline std::set<std::string> entries_of(const std::string &dir)
-{
-    std::set<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    if (d)
-        closedir(d);
-    return names;
 }
 
 // What an operator would check of a file: its bytes, owner, group and mode.
@@ -226,6 +213,16 @@ protected:
 
     // The last question: Enter writes the file, Y aborts.
     void last_chance(const std::string &keys) { expect_then("ABORT WRITING CONFIG FILE?", keys); }
+
+    // A whole pass that changes RUN CHANCE to 5, with `keys` typed at the
+    // last question.
+    void pass_setting_run_chance_5(const std::string &keys)
+    {
+        dialog_script pass = enter_through_pass();
+        type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
+        run_script(pass);
+        last_chance(keys);
+    }
 
     // The raw output from the last awaited text up to the next `text`.
     std::string output_until(const std::string &text)

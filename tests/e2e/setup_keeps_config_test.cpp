@@ -78,10 +78,7 @@ TEST_F(SetupTest, FileOfAnotherUserAndGroupKeepsItsOwnerGroupAndMode)
     ASSERT_EQ(chown(cfg_path().c_str(), 1234, 5678), 0);
     ASSERT_EQ(chmod(cfg_path().c_str(), 0600), 0);
     start_on_board();
-    dialog_script pass = enter_through_pass();
-    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
-    run_script(pass);
-    last_chance(enter_key);
+    pass_setting_run_chance_5(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
     file_facts expected{sample_with(cfg_run_chance, "5"), 1234, 5678, 0600};
     EXPECT_EQ(facts_of(cfg_path()), expected);
@@ -132,10 +129,7 @@ TEST_F(SetupTest, SymlinkStaysALinkAndItsTargetGetsTheNewBytes)
     ASSERT_EQ(symlink("../shared/QUIZGATE.CFG", cfg_path().c_str()), 0);
     const file_facts target_before = facts_of(real_dir + "QUIZGATE.CFG");
     start_on_board();
-    dialog_script pass = enter_through_pass();
-    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
-    run_script(pass);
-    last_chance(enter_key);
+    pass_setting_run_chance_5(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
 
     char link[256] = {};
@@ -298,10 +292,7 @@ TEST_P(SetupFailingStep, NamesTheStepAndLeavesTheOldFile)
     start_setup({board.node_dir}, failing_step(GetParam().step));
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
-    dialog_script pass = enter_through_pass();
-    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
-    run_script(pass);
-    last_chance(enter_key);
+    pass_setting_run_chance_5(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\n" + GetParam().message +
                               "\r\nQUIZGATE.CFG was left as it was.\r\n")),
@@ -338,10 +329,7 @@ TEST_P(SetupLastBreak, AbortsWithoutWriting)
     build_board();
     const file_facts before = facts_of(cfg_path());
     start_on_board();
-    dialog_script pass = enter_through_pass();
-    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
-    run_script(pass);
-    last_chance("");
+    pass_setting_run_chance_5("");
     if (GetParam().console_break)
         send_signal(s, SIGINT);
     else

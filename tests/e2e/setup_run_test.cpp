@@ -79,10 +79,7 @@ TEST_F(SetupTest, YesAtLastChanceLeavesTheFileAsItWas)
     build_board();
     const std::string before = read_file(cfg_path());
     start_on_board();
-    dialog_script pass = enter_through_pass();
-    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
-    run_script(pass);
-    last_chance("Y");
+    pass_setting_run_chance_5("Y");
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(read_file(cfg_path()), before);
     EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"QUIZGATE.CFG"});
@@ -206,10 +203,7 @@ TEST_F(SetupTest, WriteFailureReportsAndLeavesTheOldFile)
     }
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
-    dialog_script pass = enter_through_pass();
-    type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
-    run_script(pass);
-    last_chance(enter_key);
+    pass_setting_run_chance_5(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\nError writing the new QUIZGATE.CFG: File too large\r\n")),
               std::string::npos)

@@ -120,6 +120,14 @@ void install_fake_platform()
 
 void restore_platform() { platform = posix_platform; }
 
+void caller_inside_time_limits()
+{
+    door.seconds_left = 3600;
+    door.started_at = static_cast<std::int32_t>(platform.now_seconds());
+    door.idle_warn = 180;
+    door.idle_limit = 300;
+}
+
 void type_keys(const std::string &bytes)
 {
     for (unsigned char ch : bytes)

@@ -45,6 +45,9 @@ extern fake_line_state fake;
 void install_fake_platform();
 // Puts the real operations back.
 void restore_platform();
+// A caller well inside every time limit of the key wait: an hour left from
+// now on the fake clock, warned after 180 idle seconds and out after 300.
+void caller_inside_time_limits();
 
 // Queues typed bytes that arrive at once.
 void type_keys(const std::string &bytes);

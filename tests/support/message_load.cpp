@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "platform.h"
+#include "test_text.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ std::string message_text(int sender, int number)
     return text + "\r\n";
 }
 
-// As the reader's screen shows it: every LF goes out as CR LF.
-std::string as_shown(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
-}
-
 std::string captured;
 
 bool capture_write(const char *bytes, std::size_t len)
@@ -59,15 +48,6 @@ std::string take_captured()
     std::string out;
     out.swap(captured);
     return out;
-}
-
-long count_of(const std::string &text, const char *part)
-{
-    long count = 0;
-    std::size_t len = std::strlen(part);
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + len))
-        ++count;
-    return count;
 }
 
 // A child is a node of its own: the real platform with its output kept, its
@@ -134,7 +114,7 @@ bool wait_for_start(int go_fd)
         bool failed = false;
         for (const char *mark : failure_marks)
             failed = failed || out.find(mark) != std::string::npos;
-        summary.collisions += count_of(out, "NOPEN COLLISION");
+        summary.collisions += static_cast<long>(count_of(out, "NOPEN COLLISION"));
         if (failed) {
             ++summary.failures;
         } else {
@@ -169,7 +149,7 @@ bool wait_for_start(int go_fd)
         ++summary.reads;
         std::string out = take_captured();
         for (const char *mark : failure_marks)
-            summary.failed_reads += count_of(out, mark);
+            summary.failed_reads += static_cast<long>(count_of(out, mark));
         if (shown.size() < shown_max)
             shown += out;
     };
@@ -201,7 +181,7 @@ void tally(const message_load &load, const std::string &shown, const std::vector
             ++result.stray;
             continue;
         }
-        std::string expected = as_shown(message_text(s, m));
+        std::string expected = wire(message_text(s, m));
         if (shown.compare(at, expected.size(), expected) != 0) {
             ++result.stray;
             continue;

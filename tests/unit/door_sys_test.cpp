@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "door.h"
 #include "fake_platform.h"
+#include "test_dirs.h"
 #include "verifier.h"
 
 namespace {
@@ -62,9 +63,7 @@ protected:
         install_fake_platform();
         root = temp_dir("doorsys");
         ASSERT_FALSE(root.empty());
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        saved_cwd = cwd;
+        ASSERT_TRUE(home.keep());
         options.xtrn_dat = false;
         options.door_sys = true;
         options.host_files = false;
@@ -73,14 +72,14 @@ protected:
     }
     void TearDown() override
     {
-        if (chdir(saved_cwd.c_str()) != 0)
-            ADD_FAILURE() << "cannot return to " << saved_cwd;
+        if (!home.go_back())
+            ADD_FAILURE() << "cannot return to " << home.path();
         remove_tree(root);
     }
     void build() { board = make_board(root, options); }
 
     std::string root;
-    std::string saved_cwd;
+    cwd_keeper home;
     board_options options;
     board_layout board;
 };

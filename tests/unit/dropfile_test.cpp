@@ -14,6 +14,7 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
+#include "test_dirs.h"
 
 namespace {
 
@@ -451,9 +452,7 @@ protected:
         install_fake_platform();
         root = temp_dir("drop");
         ASSERT_FALSE(root.empty());
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        saved_cwd = cwd;
+        ASSERT_TRUE(home.keep());
         board_options options;
         options.drop = sample_drop();
         board = make_board(root, options);
@@ -463,8 +462,8 @@ protected:
     void TearDown() override
     {
         fake.on_sleep = nullptr;
-        if (chdir(saved_cwd.c_str()) != 0)
-            ADD_FAILURE() << "cannot return to " << saved_cwd;
+        if (!home.go_back())
+            ADD_FAILURE() << "cannot return to " << home.path();
         remove_tree(root);
     }
 
@@ -474,7 +473,7 @@ protected:
     }
 
     std::string root;
-    std::string saved_cwd;
+    cwd_keeper home;
     board_layout board;
 };
 

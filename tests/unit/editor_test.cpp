@@ -14,19 +14,12 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "platform.h"
+#include "test_text.h"
 
 namespace {
 
 constexpr std::uint8_t NO_ANSI = 0x00;
 constexpr std::uint8_t COLOUR = TERM_ANSI | TERM_COLOR;
-
-std::string rep(const std::string &s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 const std::string enter = "\r\r\n";            // CR, then LF as CR LF
 const std::string lf = "\r\n";                 // a lone LF
@@ -41,7 +34,7 @@ std::string back(int n) { return "\033[" + std::to_string(n) + "D"; }
 std::string fwd(int n) { return "\033[" + std::to_string(n) + "C"; }
 
 // The blue field of `max` blanks with the cursor back at its start.
-std::string field(int max) { return blue + rep(" ", max) + back(max); }
+std::string field(int max) { return blue + repeated(" ", max) + back(max); }
 
 // The insert mark drawn from cursor position `cursor` while the terminal
 // shows attribute 7: blinking bright shaded block at column 80, then back.
@@ -51,7 +44,7 @@ std::string insert_mark(int cursor)
 }
 
 // A plain terminal's end of redraw_field for a field of `width` bytes.
-std::string plain_clear(int width) { return rep(" ", 80 - width) + rep("\b", 80 - width); }
+std::string plain_clear(int width) { return repeated(" ", 80 - width) + repeated("\b", 80 - width); }
 
 class Editor : public ::testing::Test {
 protected:
@@ -62,10 +55,7 @@ protected:
 
         // A caller well inside every limit of the key wait.
         door.caller_level = 50;
-        door.seconds_left = 3600;
-        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-        door.idle_warn = 180;
-        door.idle_limit = 300;
+        caller_inside_time_limits();
         door.caller_rows = 0;
         terminal(COLOUR);
     }
@@ -178,8 +168,8 @@ std::vector<edit_case> mode_cases()
         {"control keys without a command are ignored", NO_ANSI, 10, 0, "", "a\013\014\021\023\032\nb\r", "ab", 2,
          "ab" + enter},
         {"bytes above 127 are typed", NO_ANSI, 10, 0, "", "caf\xe9\r", "caf\xe9", 4, "caf\xe9" + enter},
-        {"max above 80 is 80", COLOUR, 120, MODE_FIELD, "", rep("x", 82) + "\r", rep("x", 80), 80,
-         field(80) + rep("x", 80) + normal + enter},
+        {"max above 80 is 80", COLOUR, 120, MODE_FIELD, "", repeated("x", 82) + "\r", repeated("x", 80), 80,
+         field(80) + repeated("x", 80) + normal + enter},
     };
 }
 
@@ -206,7 +196,7 @@ std::vector<edit_case> ansi_cases()
         {"Backspace inside the line", COLOUR, 20, 0, "", "abcd\035\035\bX\r", "aXd", 3,
          "abcd" + left + left + "\bcd " + back(3) + "X" + enter},
         {"Ctrl-X inside the line", COLOUR, 20, 0, "", "abcd\035\035\030z\r", "z", 1,
-         "abcd" + left + left + "  " + rep(rub, 4) + "z" + enter},
+         "abcd" + left + left + "  " + repeated(rub, 4) + "z" + enter},
         {"Ctrl-Y drops the rest", COLOUR, 20, 0, "", "abcd\035\035\031\r", "ab", 2,
          "abcd" + left + left + clear_rest + enter},
         {"Ctrl-R inside the line", COLOUR, 20, 0, "", "abc\035\022\r", "abc", 3,
@@ -265,9 +255,9 @@ std::vector<edit_case> plain_cases()
         {"word left does nothing", NO_ANSI, 20, 0, "", "ab cd\034X\r", "ab cdX", 6, "ab cdX" + enter},
         {"Escape does nothing, the sequence is typed", NO_ANSI, 20, 0, "", "ab\033[Dc\r", "ab[Dc", 5,
          "ab[Dc" + enter},
-        {"Ctrl-X erases the line", NO_ANSI, 20, 0, "", "abc\030d\r", "d", 1, "abc" + rep(rub, 3) + "d" + enter},
+        {"Ctrl-X erases the line", NO_ANSI, 20, 0, "", "abc\030d\r", "d", 1, "abc" + repeated(rub, 3) + "d" + enter},
         {"Ctrl-W removes spaces and the word", NO_ANSI, 20, 0, "", "ab cd  \027e\r", "ab e", 4,
-         "ab cd  " + rep(rub, 4) + "e" + enter},
+         "ab cd  " + repeated(rub, 4) + "e" + enter},
         {"Tab at the end", NO_ANSI, 20, 0, "", "ab\tc\r", "ab  c", 5, "ab  c" + enter},
         {"Ctrl-R redraws and blanks to column 79", NO_ANSI, 20, 0, "", "abc\022\r", "abc", 3,
          "abc\b\b\babc" + plain_clear(3) + enter},
@@ -341,7 +331,7 @@ std::vector<edit_case> centre_cases()
         {"with codes the padding counts visible bytes", COLOUR, 20, MODE_CODES, "", "\001rabc\026",
          "        \001rabc", 13, "\001rabc\b\b\b\b        \033[31mabc" + clear_rest + back(6) + lf},
         {"a centred line longer than max is cut at max", COLOUR, 10, MODE_CODES, "", "\001r\001gabcdef\026",
-         "  \001r\001gabcd", 10, "\001r\001gabcdef" + rep("\b", 8) + "  \033[31m\033[32mabcd" + clear_rest + lf},
+         "  \001r\001gabcd", 10, "\001r\001gabcdef" + repeated("\b", 8) + "  \033[31m\033[32mabcd" + clear_rest + lf},
     };
 }
 
@@ -426,9 +416,9 @@ TEST_P(WordWrap, EndsTheLineAndCarriesToTheNextCall)
 
 const wrap_case wrap_cases[] = {
     {"last space at 15: the word moves", MODE_WRAP, "hello there you abcde", "hello there you", 15,
-     "hello there you abcd" + rep(rub, 5) + lf, "abcde", "abcde" + enter},
+     "hello there you abcd" + repeated(rub, 5) + lf, "abcde", "abcde" + enter},
     {"last space at 10, half of max: the word moves", MODE_WRAP, "abcdefghij klmnopqrst", "abcdefghij", 10,
-     "abcdefghij klmnopqrs" + rep(rub, 10) + lf, "klmnopqrst", "klmnopqrst" + enter},
+     "abcdefghij klmnopqrs" + repeated(rub, 10) + lf, "klmnopqrst", "klmnopqrst" + enter},
     {"last space at 9: whole line, only the letter carried", MODE_WRAP, "abcdefghi jklmnopqrst",
      "abcdefghi jklmnopqrs", 20, "abcdefghi jklmnopqrs" + lf, "t", "t" + enter},
     {"no space: whole line, only the letter carried", MODE_WRAP, "abcdefghijklmnopqrstu", "abcdefghijklmnopqrst",
@@ -437,7 +427,7 @@ const wrap_case wrap_cases[] = {
      "abcdefghijklmnopqrst" + lf, "", enter},
     {"whole line with a code is redrawn in its colour", MODE_WRAP | MODE_CODES, "\001rabcdefghijklmnopqrs",
      "\001rabcdefghijklmnopqr", 20,
-     "\001rabcdefghijklmnopqr" + rep("\b", 19) + "\033[31mabcdefghijklmnopqr" + clear_rest + lf, "s", "s\r"},
+     "\001rabcdefghijklmnopqr" + repeated("\b", 19) + "\033[31mabcdefghijklmnopqr" + clear_rest + lf, "s", "s\r"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Editor, WordWrap, ::testing::ValuesIn(wrap_cases));
@@ -483,7 +473,7 @@ const redraw_case redraw_cases[] = {
     {"codes interpreted", COLOUR, "\001rhi", 0, 4, MODE_CODES, "\033[31mhi" + clear_rest + back(2)}, // the code takes no column
     {"codes written raw without MODE_CODES", COLOUR, "\001rhi", 4, 4, 0, "\b\b\b\001rhi" + clear_rest}, // nor does a raw Ctrl-A
     {"plain terminal blanks to column 79", NO_ANSI, "hi", 1, 4, 0, "\bhi  " + plain_clear(4)},
-    {"plain terminal, width 80 has nothing to blank", NO_ANSI, "x", 1, 80, 0, "\bx" + rep(" ", 79)},
+    {"plain terminal, width 80 has nothing to blank", NO_ANSI, "x", 1, 80, 0, "\bx" + repeated(" ", 79)},
     {"plain terminal drops the codes", NO_ANSI, "\001rhi", 0, 4, MODE_CODES, "hi" + plain_clear(2)},
 };
 

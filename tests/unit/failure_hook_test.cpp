@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "test_dirs.h"
 #include "verifier.h"
 
 namespace {
@@ -26,9 +27,7 @@ protected:
         ASSERT_FALSE(dir.empty());
         const char *path = std::getenv("PATH");
         saved_path = path ? path : "";
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        saved_cwd = cwd;
+        ASSERT_TRUE(home.keep());
         verifier_config = verifier_config_record{};
         verifier_config.log_file.assign((dir + "QUIZGATE.LOG").c_str());
         verifier_state = verifier_state_record{};
@@ -43,8 +42,8 @@ protected:
     void TearDown() override
     {
         setenv("PATH", saved_path.c_str(), 1);
-        if (chdir(saved_cwd.c_str()) != 0)
-            ADD_FAILURE() << "cannot return to " << saved_cwd;
+        if (!home.go_back())
+            ADD_FAILURE() << "cannot return to " << home.path();
         unsetenv("QUIZGATE_NAME");
         remove_tree(dir);
     }
@@ -68,7 +67,7 @@ protected:
 
     std::string dir;
     std::string saved_path;
-    std::string saved_cwd;
+    cwd_keeper home;
 };
 
 // Shell syntax in the caller's name stays text: nothing interprets it.

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <dirent.h>
 #include <csignal>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,17 +23,11 @@
 #include "config_file.h"
 #include "fake_platform.h"
 #include "platform.h"
+#include "test_dirs.h"
+#include "test_text.h"
 #include "verifier.h"
 
 namespace {
-
-std::string rep(const std::string &s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 std::string join(const std::vector<std::string> &lines, const std::string &between)
 {
@@ -57,7 +51,7 @@ std::string write_error(const std::string &path)
     return "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m writing " + path + enter;
 }
 
-const std::string sample_moduser = "-1000\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n";
+const std::string sample_moduser = "-1000\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n";
 
 std::string notice_bytes(const std::string &expected, const std::string &answer)
 {
@@ -81,9 +75,7 @@ protected:
         fake.answer_unscripted = "\r"; // a key wait nobody typed for is a fault
         dir = temp_dir("failure");
         ASSERT_FALSE(dir.empty());
-        char here[PATH_MAX];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        old_dir = here;
+        ASSERT_TRUE(home.keep());
         ASSERT_EQ(chdir(dir.c_str()), 0);
         for (const char *sub : {"node", "msgs", "logs"})
             make_dirs(sub);
@@ -91,10 +83,7 @@ protected:
         door.caller_term = 3;
         door.current_attr = 7;
         door.caller_level = 20;
-        door.seconds_left = 3600;
-        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-        door.idle_warn = 180;
-        door.idle_limit = 300;
+        caller_inside_time_limits();
         door.node_path.assign("node/");
         door.caller_name.assign("JOHN DOE");
         sample_config();
@@ -105,7 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(chdir(old_dir.c_str()), 0);
+        EXPECT_TRUE(home.go_back()) << home.path();
         take_output();
         restore_platform();
         remove_tree(dir);
@@ -148,7 +137,7 @@ protected:
     }
 
     std::string dir;
-    std::string old_dir;
+    cwd_keeper home;
 };
 
 // What a caller below level 90 sees, with the sample messages.
@@ -208,13 +197,13 @@ TEST_F(FailureActions, EmptyConfigurationGivesSixteenLineEnds)
     verifier_config = verifier_config_record{};
     write_account_change();
     EXPECT_EQ(take_output(), enter + enter + enter);
-    EXPECT_EQ(read_file("node/MODUSER.DAT"), rep("\r\n", 16));
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), repeated("\r\n", 16));
 }
 
 TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
 {
     write_file("msgs/0001.MSG", "An earlier message\r\n");
-    write_file("node/MODUSER.DAT", rep("stale account change\r\n", 10));
+    write_file("node/MODUSER.DAT", repeated("stale account change\r\n", 10));
     ASSERT_TRUE(fail_twice());
 
     // Another day, another run: start-up sets attribute 7 and loads the
@@ -226,7 +215,7 @@ TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
     verifier_state.answer_text.assign("11111");
     ASSERT_TRUE(fail_twice());
     EXPECT_EQ(take_output(), caller_messages + confirmations);
-    EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n");
+    EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n");
     EXPECT_EQ(read_file("msgs/0001.MSG"),
               "An earlier message\r\n" + notice_bytes("12345", "54321") + notice_bytes("12345", "11111"));
     EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321") + log_bytes("12345", "11111"));
@@ -277,7 +266,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
     EXPECT_FALSE(path_exists("x.MSG"));
     EXPECT_FALSE(path_exists(".MSG"));
     EXPECT_FALSE(path_exists("msgs/0001.MSG"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), rep(log_bytes("12345", "54321"), 8));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), repeated(log_bytes("12345", "54321"), 8));
 
     sample_config();
     door.current_attr = 7;
@@ -307,7 +296,7 @@ TEST_P(SysopFails, SparedTheAccountChangeButNoticedAndLogged)
                                  "\033[31m\033[1m\033[5m\033[0m\033[1mBut since your a SysOp we'll Let it Slide" +
                                  enter + confirmations +
                                  // the pause from yellow: bright red prompt, erased, yellow again
-                                 "\033[31m[Hit a key] " + rep("\b \b", 12) + yellow);
+                                 "\033[31m[Hit a key] " + repeated("\b \b", 12) + yellow);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), "left by the host\r\n");
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
     EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
@@ -330,19 +319,6 @@ TEST_F(FailureActions, FilesAreCreatedForOwnerAndGroupOnly)
         ASSERT_EQ(stat(path, &st), 0) << path;
         EXPECT_EQ(st.st_mode & 07777, 0660u) << path;
     }
-}
-
-std::vector<std::string> directory_entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool full_device_usable() { return access("/dev/full", W_OK) == 0; }
@@ -368,19 +344,26 @@ TEST_F(FailureActions, FailedNoticeWriteClaimsNoMessage)
     EXPECT_EQ(out.find("Message Sent to Sysop"), std::string::npos) << out;
 }
 
+// The account change under a file size limit of eight bytes, lifted again
+// after the call: the test's capture of the output is a file too.
+void write_account_change_within_eight_bytes()
+{
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small);
+    write_account_change();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+}
+
 // A file size limit makes MODUSER.DAT run out of room after a few bytes;
 // it is set only in a child, around the one call.
 TEST_F(FailureActions, FailedAccountChangeWriteIsReported)
 {
     auto run = []() {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit old_limit;
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit small = old_limit;
-        small.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &small);
-        write_account_change();
-        setrlimit(RLIMIT_FSIZE, &old_limit);
+        write_account_change_within_eight_bytes();
         door_exit(0);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), output_is(caller_messages + write_error("node/MODUSER.DAT") + "\033[0m"));
@@ -395,15 +378,9 @@ TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
     auto run = []() {
         std::signal(SIGXFSZ, SIG_DFL);
         platform_start();
-        struct rlimit old_limit;
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit small = old_limit;
-        small.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &small);
-        write_account_change();
-        setrlimit(RLIMIT_FSIZE, &old_limit); // the test's capture of the output is a file too
+        write_account_change_within_eight_bytes();
         bool intact = read_file("node/MODUSER.DAT") == "the host's last account change\r\n";
-        bool alone = directory_entries("node") == std::vector<std::string>{"MODUSER.DAT"};
+        bool alone = entries_of("node") == std::set<std::string>{"MODUSER.DAT"};
         door_exit(intact && alone ? 0 : 3);
     };
     // The end of the door returns the caller's terminal to the normal colour.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
@@ -15,6 +14,8 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "file_faults.h"
+#include "test_dirs.h"
+#include "test_text.h"
 
 namespace {
 
@@ -91,17 +92,7 @@ protected:
     }
 
     // The files in MSGS/.
-    std::set<std::string> message_files() const
-    {
-        std::set<std::string> names;
-        if (DIR *d = opendir(msgs().c_str())) {
-            while (dirent *e = readdir(d))
-                if (e->d_name[0] != '.')
-                    names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::set<std::string> message_files() const { return entries_of(msgs()); }
 
     std::string root;
     board_layout board;
@@ -171,14 +162,6 @@ std::string numbered_text(std::size_t size)
     return text;
 }
 
-std::string as_shown(const std::string &text)
-{
-    std::string out;
-    for (char ch : text)
-        out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    return out;
-}
-
 TEST_F(UserMessages, FileOfAnySizeIsShownWholeAndEmptied)
 {
     for (std::size_t size : {std::size_t{32767}, std::size_t{32768}, std::size_t{40000}, std::size_t{1} << 20}) {
@@ -186,7 +169,7 @@ TEST_F(UserMessages, FileOfAnySizeIsShownWholeAndEmptied)
         std::string text = numbered_text(size);
         write_file(path, text);
         read_user_msgs(7);
-        EXPECT_EQ(take_output(), as_shown(text)) << size << " bytes";
+        EXPECT_EQ(take_output(), wire(text)) << size << " bytes";
         EXPECT_TRUE(path_exists(path));
         EXPECT_EQ(read_file(path), "") << size << " bytes";
         EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0011}})) << size << " bytes";
@@ -332,7 +315,7 @@ TEST_F(NodeMessages, FileOfAnySizeIsShownWholeAndEmptied)
         std::string text = numbered_text(size);
         write_file(path, text);
         read_node_msgs();
-        EXPECT_EQ(take_output(), as_shown(text)) << size << " bytes";
+        EXPECT_EQ(take_output(), wire(text)) << size << " bytes";
         EXPECT_EQ(read_file(path), "") << size << " bytes";
         EXPECT_EQ(read_file(node_file()), records_with({{1, 0x0001}}));
     }
@@ -626,14 +609,6 @@ TEST_F(HotKeys, SendMessageKeysInsideKeyWaitRunTheDialog)
         EXPECT_EQ(read_file(node_file()), records_with({{2, 0x0800}}));
         EXPECT_EQ(hotkey_save_depth(), 0);
     }
-}
-
-std::size_t count_of(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 TEST_F(HotKeys, SendMessageKeyInsideTheDialogIsSwallowed)

@@ -21,6 +21,7 @@
 #include "lock_holder.h"
 #include "message_load.h"
 #include "platform.h"
+#include "test_text.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ node_values in_use(std::uint16_t user, std::uint16_t flags = 0)
     n.flags = flags;
     n.extra = 0xA5A5A5A5u;
     return n;
-}
-
-std::size_t count_of(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 class OtherNodes : public ::testing::Test {

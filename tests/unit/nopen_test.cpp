@@ -134,74 +134,72 @@ struct release_case {
 };
 void PrintTo(const release_case &c, std::ostream *os) { *os << c.name; }
 
-class NopenRelease : public Nopen, public ::testing::WithParamInterface<release_case> {};
+// Attempt k (k >= 12) follows k - 11 waits; the count is k - 1.
+const release_case release_cases[] = {
+    {"Attempt26IsNoCollisionYet", 15, 0},
+    {"Attempt27ReportsCount26", 16, 26},
+    {"Attempt51ReportsCount50", 40, 50},
+};
+
+// The other node holds the file until the case's number of waits has
+// passed, and lets go then.
+class ReleasedWhileRetrying : public Nopen, public ::testing::WithParamInterface<release_case> {
+protected:
+    void open_while_held(int (*open)(const char *, open_access))
+    {
+        lock_holder other;
+        ASSERT_TRUE(other.hold(path, F_WRLCK));
+        bool released = false;
+        fake.on_sleep = [&] {
+            if (!released && fake_ticks() >= GetParam().release_at_tick) {
+                ASSERT_TRUE(other.release());
+                released = true;
+            }
+        };
+        fd = open(path.c_str(), ACCESS_READ_WRITE);
+        fake.on_sleep = nullptr;
+        ASSERT_TRUE(released);
+    }
+
+    // The open succeeded, told of a long collision with its count, and
+    // this node holds the file.
+    void expect_taken()
+    {
+        const release_case &c = GetParam();
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(take_output(), c.count ? collision_line(path, c.count) : std::string());
+        EXPECT_EQ(probe_lock(path, F_RDLCK), lock_test::PROBE_REFUSED) << "now this node holds the file";
+    }
+};
+
+class NopenRelease : public ReleasedWhileRetrying {};
 
 // The other node lets go while nopen retries: the open succeeds on the next
 // attempt, and a long collision is reported with its count.
 TEST_P(NopenRelease, SucceedsOnceTheOtherNodeLetsGo)
 {
-    const release_case &c = GetParam();
-    lock_holder other;
-    ASSERT_TRUE(other.hold(path, F_WRLCK));
-    bool released = false;
-    fake.on_sleep = [&] {
-        if (!released && fake_ticks() >= c.release_at_tick) {
-            ASSERT_TRUE(other.release());
-            released = true;
-        }
-    };
-
-    fd = nopen(path.c_str(), ACCESS_READ_WRITE);
-
-    ASSERT_TRUE(released);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(fake_ticks(), c.release_at_tick) << "no wait after the open succeeded";
-    EXPECT_EQ(take_output(), c.count ? collision_line(path, c.count) : std::string());
-    EXPECT_EQ(probe_lock(path, F_RDLCK), lock_test::PROBE_REFUSED) << "now this node holds the file";
+    ASSERT_NO_FATAL_FAILURE(open_while_held(nopen));
+    EXPECT_EQ(fake_ticks(), GetParam().release_at_tick) << "no wait after the open succeeded";
+    expect_taken();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NopenRelease,
-    ::testing::Values(
-        // Attempt k (k >= 12) follows k - 11 waits; the count is k - 1.
-        release_case{"Attempt26IsNoCollisionYet", 15, 0},
-        release_case{"Attempt27ReportsCount26", 16, 26},
-        release_case{"Attempt51ReportsCount50", 40, 50}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NopenRelease, ::testing::ValuesIn(release_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The waiting open keeps nopen's attempts, counts and messages, but each
 // attempt after the eleventh waits for the lock itself, up to a tick.
-class NopenWaitingRelease : public Nopen, public ::testing::WithParamInterface<release_case> {};
+class NopenWaitingRelease : public ReleasedWhileRetrying {};
 
 TEST_P(NopenWaitingRelease, TakesTheFileWithinTheWaitInWhichItIsLetGo)
 {
-    const release_case &c = GetParam();
-    lock_holder other;
-    ASSERT_TRUE(other.hold(path, F_WRLCK));
-    bool released = false;
-    fake.on_sleep = [&] {
-        if (!released && fake_ticks() >= c.release_at_tick) {
-            ASSERT_TRUE(other.release());
-            released = true;
-        }
-    };
-
-    fd = nopen_waiting(path.c_str(), ACCESS_READ_WRITE);
-
-    ASSERT_TRUE(released);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(fake.lock_waits, c.release_at_tick) << "every pause is a wait for the lock";
-    EXPECT_EQ(fake_ticks(), c.release_at_tick);
-    EXPECT_EQ(take_output(), c.count ? collision_line(path, c.count) : std::string());
-    EXPECT_EQ(probe_lock(path, F_RDLCK), lock_test::PROBE_REFUSED) << "now this node holds the file";
+    ASSERT_NO_FATAL_FAILURE(open_while_held(nopen_waiting));
+    EXPECT_EQ(fake.lock_waits, GetParam().release_at_tick) << "every pause is a wait for the lock";
+    EXPECT_EQ(fake_ticks(), GetParam().release_at_tick);
+    expect_taken();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NopenWaitingRelease,
-    ::testing::Values(release_case{"Attempt26IsNoCollisionYet", 15, 0},
-                      release_case{"Attempt27ReportsCount26", 16, 26},
-                      release_case{"Attempt51ReportsCount50", 40, 50}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NopenWaitingRelease, ::testing::ValuesIn(release_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Nopen, WaitingOpenOfAFileHeldThroughoutGivesUpAsNopenDoes)
 {

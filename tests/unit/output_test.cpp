@@ -11,6 +11,7 @@
 #include "door.h"
 #include "fake_platform.h"
 #include "platform.h"
+#include "test_text.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ protected:
 
         // A caller well inside every limit of the key wait.
         door.caller_level = 50;
-        door.seconds_left = 3600;
-        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-        door.idle_warn = 180;
-        door.idle_limit = 300;
+        caller_inside_time_limits();
         door.text_attr = 2;
         door.hotkey_attr = 15;
         door.caller_rows = 0;
@@ -346,17 +344,6 @@ std::string numbered_lines(int first, int last)
     return s;
 }
 
-std::string with_crlf(const std::string &s)
-{
-    std::string out;
-    for (char ch : s) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
-}
-
 TEST_F(Output, FullScreenPausesAfterTheLineFeedThatCompletesIt)
 {
     terminal(COLOUR, 0x1E);
@@ -365,10 +352,10 @@ TEST_F(Output, FullScreenPausesAfterTheLineFeedThatCompletesIt)
     type_keys("y"); // must be left over: one pause only
     put_text(numbered_lines(1, 30).c_str());
 
-    std::string first_screen = with_crlf(numbered_lines(1, 23));
+    std::string first_screen = wire(numbered_lines(1, 23));
     EXPECT_EQ(output_at_key, first_screen + "\033[0m" + prompt_red);
     EXPECT_EQ(take_output(), first_screen + "\033[0m" + prompt_red + erasure() + "\033[33m\033[44m" +
-                                 with_crlf(numbered_lines(24, 30)));
+                                 wire(numbered_lines(24, 30)));
     EXPECT_EQ(keys_read, 1);
     ASSERT_EQ(fake.keys.size(), 1u);
     EXPECT_EQ(fake.keys.front().key.code, 'y');
@@ -384,8 +371,8 @@ TEST_F(Output, PagingStartsCountingAgainAfterEachPause)
     put_text(numbered_lines(1, 50).c_str());
 
     const std::string pause = "[Hit a key] " + erasure();
-    EXPECT_EQ(take_output(), with_crlf(numbered_lines(1, 23)) + pause + with_crlf(numbered_lines(24, 46)) +
-                                 pause + with_crlf(numbered_lines(47, 50)));
+    EXPECT_EQ(take_output(), wire(numbered_lines(1, 23)) + pause + wire(numbered_lines(24, 46)) +
+                                 pause + wire(numbered_lines(47, 50)));
     EXPECT_EQ(fake.keys.size(), 1u);
     EXPECT_EQ(door.line_count, 4);
 }
@@ -397,7 +384,7 @@ TEST_F(Output, LinesBeforeAFormFeedDoNotCount)
     type_keys("x");
     std::string text = numbered_lines(1, 20) + "\f" + numbered_lines(21, 40);
     put_text(text.c_str());
-    EXPECT_EQ(take_output(), with_crlf(text));
+    EXPECT_EQ(take_output(), wire(text));
     EXPECT_EQ(fake.keys.size(), 1u);
 }
 
@@ -425,7 +412,7 @@ TEST_F(Output, FewerThanTwoRowsNeverPause)
         type_keys("x");
         std::string text = numbered_lines(1, 99) + numbered_lines(1, 99) + numbered_lines(1, 99);
         put_text(text.c_str());
-        EXPECT_EQ(take_output(), with_crlf(text));
+        EXPECT_EQ(take_output(), wire(text));
         EXPECT_EQ(keys_read, 0);
         EXPECT_EQ(fake.keys.size(), 1u);
     }

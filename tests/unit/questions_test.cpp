@@ -14,17 +14,10 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "test_text.h"
 #include "verifier.h"
 
 namespace {
-
-std::string rep(const std::string &s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 // ---- Form and comparison ----
 
@@ -132,10 +125,7 @@ protected:
         door.caller_term = 3;
         door.current_attr = 7;
         door.caller_level = 50;
-        door.seconds_left = 3600;
-        door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-        door.idle_warn = 180;
-        door.idle_limit = 300;
+        caller_inside_time_limits();
         door.caller_rows = 0;
         door.caller_phone.assign("555-123-4567");
         door.caller_zip.assign("12345-6789");
@@ -163,7 +153,7 @@ protected:
     // white, with the cursor back at its start.
     static std::string field_from_bright_white(int width)
     {
-        return "\033[44m" + rep(" ", width) + "\033[" + std::to_string(width) + "D";
+        return "\033[44m" + repeated(" ", width) + "\033[" + std::to_string(width) + "D";
     }
     static std::string field_from_colour(int width)
     {
@@ -422,7 +412,7 @@ TEST_F(QuestionRun, TwoWrongAnswers)
                            "\033[33mMessage Sent to Sysop" + enter + "Log Updated" + enter + the_end;
     EXPECT_EXIT((start(QUESTION_PHONE, "1111\r2222\r"), run_questions()), ::testing::ExitedWithCode(0),
                 output_is(expected));
-    EXPECT_EQ(read_file(moduser()), "-1000\r\n10\r\n\r\nA\r\n" + rep("\r\n", 11) + "B\r\n");
+    EXPECT_EQ(read_file(moduser()), "-1000\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n");
     EXPECT_EQ(read_file(notice()),
               "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
               "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
@@ -501,7 +491,7 @@ std::string shown_bh(const std::string &label, const std::string &value)
 TEST_F(QuestionRun, SysopInDebugModeFailsTwice)
 {
     make(99);
-    const std::string erase = rep("\b \b", 12);
+    const std::string erase = repeated("\b \b", 12);
     std::string failure = bright + "\033[5m" + failed_text + enter + "\033[31mNO it Doesn't " + reset + " " + "\r\r\n" +
                           "\033[31m\033[1m\033[5m\033[0m\033[1mBut since your a SysOp we'll Let it Slide" + enter +
                           "\033[33mMessage Sent to Sysop" + enter + "Log Updated" + enter +

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dirent.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "config_file.h"
 #include "fake_platform.h"
 #include "file_faults.h"
+#include "test_dirs.h"
 
 namespace {
 
@@ -142,17 +142,7 @@ protected:
     }
     void TearDown() override { remove_tree(dir); }
 
-    std::set<std::string> entries() const
-    {
-        std::set<std::string> names;
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = d ? readdir(d) : nullptr)
-            if (s(e->d_name) != "." && s(e->d_name) != "..")
-                names.insert(e->d_name);
-        if (d)
-            closedir(d);
-        return names;
-    }
+    std::set<std::string> entries() const { return entries_of(dir); }
 
     std::string dir;
     std::string path;

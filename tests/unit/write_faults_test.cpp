@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <ostream>
-#include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "fake_platform.h"
 #include "file_faults.h"
 #include "platform.h"
+#include "test_dirs.h"
 #include "verifier.h"
 
 namespace {
@@ -175,19 +176,6 @@ const write_path &path_of(const fault_case &c)
     return paths[0];
 }
 
-std::vector<std::string> entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string dir_of(const std::string &file) { return file.substr(0, file.rfind('/') + 1); }
 
 class WriteFault : public ::testing::TestWithParam<fault_case> {
@@ -263,7 +251,7 @@ TEST_P(WriteFault, ReportedNeverClaimedOldOrWholeNewBytes)
     // Without a fault: the new bytes, and the write claims success.
     fresh_board(p);
     const std::string old_bytes = read_file(p.file);
-    const std::vector<std::string> old_entries = entries(dir_of(p.file));
+    const std::set<std::string> old_entries = entries_of(dir_of(p.file));
     ASSERT_TRUE(p.write()) << take_output();
     const std::string new_bytes = read_file(p.file);
     ASSERT_NE(new_bytes, old_bytes);
@@ -281,7 +269,7 @@ TEST_P(WriteFault, ReportedNeverClaimedOldOrWholeNewBytes)
         EXPECT_NE(out.find(p.report), std::string::npos) << testing::PrintToString(out);
     }
     EXPECT_EQ(read_file(p.file), c.holds == OLD_BYTES ? old_bytes : new_bytes);
-    EXPECT_EQ(entries(dir_of(p.file)), old_entries) << "no temporary file left behind";
+    EXPECT_EQ(entries_of(dir_of(p.file)), old_entries) << "no temporary file left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WriteFault, ::testing::ValuesIn(cases),
