@@ -266,6 +266,9 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
     start_at_field(s, frozen_clock(clock_start));
     std::string why;
     ASSERT_TRUE(clock.attach(s.pid, why)) << why;
+    // The field is on the screen a moment before its wait reads the clock:
+    // the wait must have begun at the start before the clock moves.
+    let_the_wait_see_the_clock(s);
 
     long long wait_start = 0;
     if (!tc.key.empty()) {
@@ -357,8 +360,12 @@ TEST_P(SmallScreenLimit, EndsOnceWithoutAPause)
     child_clock clock;
     std::string why;
     ASSERT_TRUE(clock.attach(s.pid, why)) << why;
+    // Page Up is no key: it reaches the field's wait, and the pause lets
+    // that wait read its starting clock before the clock moves.
+    send_keys(s, "\x1b[5~");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(clock.set(clock_start + tc.at));
-    send_keys(s, "\x1b[5~"); // no key: it wakes the sleeping wait, which sees the clock
+    send_keys(s, "\x1b[5~"); // it wakes the sleeping wait, which sees the clock
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(count_of(s.raw, tc.message), 1u) << s.raw;
     EXPECT_EQ(count_of(s.raw, pause), pauses) << "no pause after the field";
