@@ -309,6 +309,9 @@ bool file_exists(const char *path);
 // True when `path` names a directory (or a link to one).
 bool directory_exists(const char *path);
 std::int32_t file_size(const char *path);
+// The bytes of a small text file (a drop file) in one go; false when it
+// cannot be opened.
+bool read_whole_file(const char *path, std::string &bytes);
 
 // A directory field of the host followed by a file name. A path longer
 // than path_text holds is reported ("Path too long") and the result is

@@ -13,10 +13,8 @@
 // Every other line is read past. A missing or empty line is an empty value.
 #include <cctype>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <strings.h>
-#include <unistd.h>
 #include <vector>
 
 #include "door.h"
@@ -27,15 +25,9 @@ constexpr std::size_t lines_used = 52;
 
 bool load_lines(const char *path, std::vector<std::string> &lines)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     std::string bytes;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    close(fd);
+    if (!read_whole_file(path, bytes))
+        return false;
     lines.clear();
     std::size_t at = 0;
     while (at < bytes.size() && lines.size() < lines_used) {

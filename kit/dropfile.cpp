@@ -31,15 +31,9 @@ struct text_file {
 
 bool load_text_file(const char *path, text_file &file)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char chunk[4096];
-    ssize_t n;
     std::string raw;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0)
-        raw.append(chunk, static_cast<std::size_t>(n));
-    close(fd);
+    if (!read_whole_file(path, raw))
+        return false;
     file.bytes.clear();
     for (std::size_t i = 0; i < raw.size(); ++i)
         if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))

@@ -129,6 +129,20 @@ std::int32_t file_size(const char *path)
     return static_cast<std::int32_t>(st.st_size);
 }
 
+bool read_whole_file(const char *path, std::string &bytes)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bytes.clear();
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    return true;
+}
+
 path_text join_path(const char *dir, const char *name)
 {
     path_text path;

@@ -22,26 +22,6 @@ bool exists(const char *path)
 // The directory part as opendir takes it: "." for the current directory.
 const char *dir_for_listing(const path_text &dir) { return dir.empty() ? "." : dir.c_str(); }
 
-// The entry of `dir` that differs from `part` only in case; the smallest
-// such name when there are several, so the choice does not depend on the
-// order of the directory. False when there is none.
-bool find_ignoring_case(const path_text &dir, const char *part, path_text &found)
-{
-    DIR *listing = opendir(dir_for_listing(dir));
-    if (!listing)
-        return false;
-    bool any = false;
-    while (dirent *entry = readdir(listing)) {
-        if (strcasecmp(entry->d_name, part) != 0)
-            continue;
-        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0)
-            found.assign(entry->d_name);
-        any = true;
-    }
-    closedir(listing);
-    return any;
-}
-
 enum letter_case { CASE_NONE, CASE_LOWER, CASE_UPPER, CASE_MIXED };
 
 letter_case case_of(const char *name)
@@ -56,27 +36,43 @@ letter_case case_of(const char *name)
     return lower ? CASE_LOWER : upper ? CASE_UPPER : CASE_NONE;
 }
 
-// Lower case when more of the directory's names are all lower case than
-// all upper case; names without letters or with both cases do not count.
-bool directory_uses_lower_case(const path_text &dir)
+// How many names of a directory are all lower case and all upper case;
+// names without letters or with both cases do not count.
+struct case_tally {
+    int lower = 0;
+    int upper = 0;
+};
+
+// The entry of `dir` that differs from `part` only in case; the smallest
+// such name when there are several, so the choice does not depend on the
+// order of the directory. False when there is none. The same look fills
+// `tally`, when given, for a file that is to be created there.
+bool find_ignoring_case(const path_text &dir, const char *part, path_text &found, case_tally *tally)
 {
     DIR *listing = opendir(dir_for_listing(dir));
     if (!listing)
         return false;
-    int lower = 0, upper = 0;
+    bool any = false;
     while (dirent *entry = readdir(listing)) {
-        letter_case c = case_of(entry->d_name);
-        lower += c == CASE_LOWER;
-        upper += c == CASE_UPPER;
+        if (tally) {
+            letter_case c = case_of(entry->d_name);
+            tally->lower += c == CASE_LOWER;
+            tally->upper += c == CASE_UPPER;
+        }
+        if (strcasecmp(entry->d_name, part) != 0)
+            continue;
+        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0)
+            found.assign(entry->d_name);
+        any = true;
     }
     closedir(listing);
-    return lower > upper;
+    return any;
 }
 
 // Appends one part of a name to `path`: as given when that exists, else
 // the entry of that directory that matches it without case. False when
 // neither was found; the part is appended as given then.
-bool append_part(path_text &path, const char *part, std::size_t len)
+bool append_part(path_text &path, const char *part, std::size_t len, case_tally *tally = nullptr)
 {
     fixed_text<255> wanted;
     wanted.assign(part, len);
@@ -88,7 +84,7 @@ bool append_part(path_text &path, const char *part, std::size_t len)
         return true;
     }
     path_text found;
-    if (!find_ignoring_case(path, wanted.c_str(), found)) {
+    if (!find_ignoring_case(path, wanted.c_str(), found, tally)) {
         path = candidate;
         return false;
     }
@@ -146,11 +142,14 @@ path_text host_new_path(const char *dir, const char *name)
         folder.assign(dir);
     const char *file = slash ? slash + 1 : name;
     path_text path = folder;
-    if (append_part(path, file, std::strlen(file)))
+    case_tally tally;
+    if (append_part(path, file, std::strlen(file), &tally))
         return path;
     fixed_text<255> cased;
     cased.assign(file);
-    bool lower = directory_uses_lower_case(folder);
+    // Lower case when more of the directory's names are all lower case
+    // than all upper case.
+    bool lower = tally.lower > tally.upper;
     for (char *p = cased.data(); *p; ++p) {
         unsigned char ch = static_cast<unsigned char>(*p);
         *p = static_cast<char>(lower ? std::tolower(ch) : std::toupper(ch));

@@ -122,6 +122,8 @@ void begin_username_batch(const std::uint16_t *numbers, int count)
     if (batch_depth++ > 0)
         return; // a list inside a list: the outer batch serves both
     batch_size = 0;
+    if (board_without_name_file())
+        return; // username answers without the file
     path_text path = name_file_path();
     int fd;
     if (open_shared(path.c_str(), O_RDONLY, false, &fd) != SHARE_OK)
