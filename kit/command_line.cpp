@@ -39,16 +39,22 @@ void node_path_from_dropfile()
 
 // The directory with its separator must fit node_path whole: a cut one
 // would name another directory.
+// A path that does not fit its field whole is reported and ends the
+// program: a cut one would name another file.
+void refuse_when_too_long(const char *what, const char *path, std::size_t limit)
+{
+    if (std::strlen(path) <= limit)
+        return;
+    tell_operator("the %s is longer than %zu characters: %s", what, limit, path);
+    console_print("The %s is longer than %zu characters: %s\r\n", what, limit, path);
+    door_exit(1);
+}
+
 void take_node_directory(const char *dir)
 {
     std::size_t length = std::strlen(dir);
     bool needs_separator = length == 0 || (dir[length - 1] != path_sep && dir[length - 1] != '\\');
-    std::size_t limit = door.node_path.capacity() - (needs_separator ? 1 : 0);
-    if (length > limit) {
-        tell_operator("the node directory is longer than %zu characters: %s", limit, dir);
-        console_print("The node directory is longer than %zu characters: %s\r\n", limit, dir);
-        door_exit(1);
-    }
+    refuse_when_too_long("node directory", dir, door.node_path.capacity() - (needs_separator ? 1 : 0));
     door.node_path.assign(dir);
 }
 
@@ -72,7 +78,8 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
         if (std::strcmp(argv[i], "--dropfile") == 0) {
             if (i + 1 == argc)
                 return DOOR_COMMAND_USAGE;
-            door.dropfile_name.assign(argv[++i]);
+            refuse_when_too_long("drop file's path", argv[++i], door.dropfile_name.capacity());
+            door.dropfile_name.assign(argv[i]);
         } else if (is_debug_switch(argv[i])) {
             debug_switch = true;
         } else if (std::strcmp(argv[i], "--utf8") == 0) {

@@ -141,6 +141,7 @@ struct too_long_case {
     std::vector<const char *> args;
     const char *environment;
     std::size_t limit;
+    const char *what = "node directory";
 };
 
 class TooLongNodeDirectory : public ::testing::TestWithParam<too_long_case> {
@@ -155,14 +156,17 @@ TEST_P(TooLongNodeDirectory, EndsWithCodeOne)
     argv.insert(argv.end(), tc.args.begin(), tc.args.end());
     EXPECT_EXIT(read_command_line(static_cast<int>(argv.size()), argv.data(), tc.environment),
                 ::testing::ExitedWithCode(1),
-                ::testing::HasSubstr("The node directory is longer than " + std::to_string(tc.limit) + " characters"));
+                ::testing::HasSubstr(std::string("The ") + tc.what + " is longer than " + std::to_string(tc.limit) +
+                                     " characters"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, TooLongNodeDirectory,
     ::testing::Values(too_long_case{"NoRoomForTheSeparator", {one_too_long.c_str()}, nullptr, 254},
                       too_long_case{"OverWithItsSeparator", {one_too_long_with_separator.c_str()}, nullptr, 255},
-                      too_long_case{"FromEnvironment", {"/d"}, three_too_long.c_str(), 254}),
+                      too_long_case{"FromEnvironment", {"/d"}, three_too_long.c_str(), 254},
+                      too_long_case{"DropFile", {"--dropfile", one_too_long_with_separator.c_str()}, nullptr, 255,
+                                    "drop file's path"}),
     [](const ::testing::TestParamInfo<too_long_case> &info) { return std::string(info.param.name); });
 
 TEST(Generator, ClassicSequenceAndRange)
