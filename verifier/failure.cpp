@@ -171,16 +171,6 @@ bool replace_with_lines(const char *path, void (*write_lines)(std::FILE *), void
     return written;
 }
 
-// The notice goes to the user's message file only for a user number of
-// exactly four digits: the value is part of a file name.
-bool notify_user_valid(const char *user)
-{
-    for (int i = 0; i < 4; ++i)
-        if (user[i] < '0' || user[i] > '9')
-            return false;
-    return user[4] == '\0';
-}
-
 // Beside DOOR.SYS the message directory is optional: when none is named
 // or the one named is not there, the notice is left out and the log is
 // still written.
@@ -219,7 +209,7 @@ void write_account_change()
 void send_notice()
 {
     verifier_config_record &c = verifier_config;
-    if (!notify_user_valid(c.notify_user.c_str())) {
+    if (!is_user_number(c.notify_user.c_str())) {
         put_text("\001h\001r\001iError\001n\001r\001h USER TO NOTIFY in QUIZGATE.CFG is not four digits: no notice "
                  "sent\r\n");
     } else {
