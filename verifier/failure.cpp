@@ -65,12 +65,19 @@ void write_notice_lines(std::FILE *out)
                  clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
 }
 
+// The first two lines of a log entry: who did what ("Failed" or "Left"),
+// and the question asked.
+void write_log_head(std::FILE *out, const char *what)
+{
+    std::fprintf(out, "User %.47s %s Corvane Information Verifier\r\n",
+                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str(), what);
+    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+}
+
 void write_log_lines(std::FILE *out)
 {
     const verifier_state_record &v = verifier_state;
-    std::fprintf(out, "User %.47s Failed Corvane Information Verifier\r\n",
-                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str());
-    std::fprintf(out, "    Quizgate Asked: %s\r\n", v.asked_text.c_str());
+    write_log_head(out, "Failed");
     std::fprintf(out, "    And Expected %s But User Answered %s\r\n", clean_text(v.expected_text.c_str(), CLEAN_PLAIN).c_str(),
                  clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
 }
@@ -245,9 +252,7 @@ const char *left_first_answer = nullptr;
 
 void write_left_lines(std::FILE *out)
 {
-    std::fprintf(out, "User %.47s Left Corvane Information Verifier\r\n",
-                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str());
-    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+    write_log_head(out, "Left");
     std::string expected = clean_text(left_expected, CLEAN_PLAIN);
     if (left_first_answer)
         std::fprintf(out, "    And Expected %s But User Answered %s Then Left Without Answering\r\n",
