@@ -76,6 +76,14 @@ void read_pair_line(const cfg_line &line, colour_text &a, colour_text &b)
     trim_then_cut(b, second, 5);
 }
 
+bool is_user_number(const char *text)
+{
+    for (int i = 0; i < 4; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return text[4] == '\0';
+}
+
 namespace {
 
 // The lines that both readers convert alike: all but 18 and 19.

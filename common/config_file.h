@@ -47,6 +47,10 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw);
 // each is trimmed and cut to five.
 void read_pair_line(const cfg_line &line, colour_text &a, colour_text &b);
 
+// True for a user to notify (line 17) of exactly four digits: the verifier
+// names the user's message file by them.
+bool is_user_number(const char *text);
+
 struct verifier_config_record {
     fixed_text<2> run_chance;
     fixed_text<2> reduce_level;

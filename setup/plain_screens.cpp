@@ -1,8 +1,6 @@
 // Screens 1 to 7 of a pass: the numbers, flags, exemptions, restrictions,
 // credits, the two directories, the user to notify, the skip level and the
 // three questions. Explanations and labels go out by plain console output.
-#include <cstring>
-
 #include "setup.h"
 
 namespace {
@@ -229,8 +227,6 @@ bool all_digits(const char *entry)
             return false;
     return true;
 }
-
-bool is_user_number(const char *entry) { return std::strlen(entry) == 4 && all_digits(entry); }
 
 void run_plain_screens()
 {

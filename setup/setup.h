@@ -87,8 +87,6 @@ bool end_with_separator(directory_text &dir);
 std::uint16_t user_number_value(const char *entry);
 // True for an entry of digits 0 to 9 only, at least one.
 bool all_digits(const char *entry);
-// True for exactly four digits: the verifier names the user's file by them.
-bool is_user_number(const char *entry);
 
 // ---- Screens 8 to 14 and the preview page ----
 void run_color_screens();

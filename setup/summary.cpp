@@ -41,7 +41,7 @@ void show_settings()
 // process may give it: say so before the operator decides to write.
 void warn_of_owner_change()
 {
-    cfg_owner_outlook o = cfg_owner_outlook_of(cfg_file_name);
+    cfg_owner_outlook o = cfg_owner_outlook_of(cfg_file_path().c_str());
     if (!o.exists || (o.owner_kept && o.group_kept))
         return;
     unsigned uid = o.owner_kept ? o.uid : o.new_uid;

@@ -65,12 +65,19 @@ void write_notice_lines(std::FILE *out)
                  clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
 }
 
+// The first two lines of a log entry: who did what ("Failed" or "Left"),
+// and the question asked.
+void write_log_head(std::FILE *out, const char *what)
+{
+    std::fprintf(out, "User %.47s %s Corvane Information Verifier\r\n",
+                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str(), what);
+    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+}
+
 void write_log_lines(std::FILE *out)
 {
     const verifier_state_record &v = verifier_state;
-    std::fprintf(out, "User %.47s Failed Corvane Information Verifier\r\n",
-                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str());
-    std::fprintf(out, "    Quizgate Asked: %s\r\n", v.asked_text.c_str());
+    write_log_head(out, "Failed");
     std::fprintf(out, "    And Expected %s But User Answered %s\r\n", clean_text(v.expected_text.c_str(), CLEAN_PLAIN).c_str(),
                  clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
 }
@@ -171,16 +178,6 @@ bool replace_with_lines(const char *path, void (*write_lines)(std::FILE *), void
     return written;
 }
 
-// The notice goes to the user's message file only for a user number of
-// exactly four digits: the value is part of a file name.
-bool notify_user_valid(const char *user)
-{
-    for (int i = 0; i < 4; ++i)
-        if (user[i] < '0' || user[i] > '9')
-            return false;
-    return user[4] == '\0';
-}
-
 // Beside DOOR.SYS the message directory is optional: when none is named
 // or the one named is not there, the notice is left out and the log is
 // still written.
@@ -219,7 +216,7 @@ void write_account_change()
 void send_notice()
 {
     verifier_config_record &c = verifier_config;
-    if (!notify_user_valid(c.notify_user.c_str())) {
+    if (!is_user_number(c.notify_user.c_str())) {
         put_text("\001h\001r\001iError\001n\001r\001h USER TO NOTIFY in QUIZGATE.CFG is not four digits: no notice "
                  "sent\r\n");
     } else {
@@ -255,9 +252,7 @@ const char *left_first_answer = nullptr;
 
 void write_left_lines(std::FILE *out)
 {
-    std::fprintf(out, "User %.47s Left Corvane Information Verifier\r\n",
-                 clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str());
-    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+    write_log_head(out, "Left");
     std::string expected = clean_text(left_expected, CLEAN_PLAIN);
     if (left_first_answer)
         std::fprintf(out, "    And Expected %s But User Answered %s Then Left Without Answering\r\n",

@@ -177,7 +177,8 @@ bool wait_bounded(pid_t pid, int timeout_ms, int *status)
     return false;
 }
 
-// One line for QUIZGATE.LOG, which holds CR LF lines, and the same on
+// One line for QUIZGATE.LOG, which holds CR LF lines, appended like the
+// failure's entries (one that fails part-way is cut back), and the same on
 // standard error.
 void report(const char *format, ...) KIT_PRINTF(1, 2);
 void report(const char *format, ...)
@@ -196,8 +197,7 @@ void report(const char *format, ...)
         return;
     }
     std::string line = std::string("    ") + text + "\r\n";
-    bool written = write_all(fd, line.data(), line.size());
-    if (file_io.close(fd) != 0 || !written)
+    if (!append_and_close(fd, line.data(), line.size(), true))
         std::fprintf(stderr, "quizgate: cannot write %s: %s\n", log.c_str(), std::strerror(errno));
 }
 

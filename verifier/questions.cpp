@@ -7,8 +7,6 @@
 #include "config_file.h"
 #include "verifier.h"
 
-void expected_answer(question_kind q, fixed_text<10> &expected);
-
 namespace {
 
 struct question_form {
@@ -54,6 +52,27 @@ void show_complaint(question_kind q)
         break;
     case QUESTION_BIRTH:
         print_text("\n\rMake Sure Correct Format was Entered MM/DD/YY");
+        break;
+    case QUESTION_NONE:
+        break;
+    }
+}
+
+// The answer the board holds for the question.
+void expected_answer(question_kind q, fixed_text<10> &expected)
+{
+    expected.clear();
+    switch (q) {
+    case QUESTION_PHONE:
+        if (door.caller_phone.len() > 8)
+            expected.assign(door.caller_phone.c_str() + 8);
+        break;
+    case QUESTION_ZIP:
+        expected.assign(door.caller_zip.c_str());
+        cut_zip_code(expected.data());
+        break;
+    case QUESTION_BIRTH:
+        expected.assign(door.caller_birth.c_str());
         break;
     case QUESTION_NONE:
         break;
@@ -121,26 +140,6 @@ bool answer_matches(question_kind q, const char *answer, const char *expected)
     if (q == QUESTION_ZIP)
         return strcasecmp(answer, expected) == 0;
     return std::strcmp(answer, expected) == 0;
-}
-
-void expected_answer(question_kind q, fixed_text<10> &expected)
-{
-    expected.clear();
-    switch (q) {
-    case QUESTION_PHONE:
-        if (door.caller_phone.len() > 8)
-            expected.assign(door.caller_phone.c_str() + 8);
-        break;
-    case QUESTION_ZIP:
-        expected.assign(door.caller_zip.c_str());
-        cut_zip_code(expected.data());
-        break;
-    case QUESTION_BIRTH:
-        expected.assign(door.caller_birth.c_str());
-        break;
-    case QUESTION_NONE:
-        break;
-    }
 }
 
 void ask_once(question_kind q)

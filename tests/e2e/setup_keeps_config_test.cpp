@@ -6,6 +6,7 @@
 // the exit status.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 #include "config_file.h"
@@ -85,14 +86,29 @@ TEST_F(SetupTest, FileOfAnotherUserAndGroupKeepsItsOwnerGroupAndMode)
     EXPECT_EQ(s.raw.find("NOTE:"), std::string::npos) << "root keeps the owner: nothing to warn of";
 }
 
-TEST_F(SetupTest, RunByAnotherUserTheSummarySaysTheOwnerWillChange)
+// The board's file names in either case: the warning is about the file
+// that the write replaces, found whatever the case of its name.
+struct name_case {
+    const char *name;
+    bool lower_case;
+};
+
+void PrintTo(const name_case &c, std::ostream *os) { *os << c.name; }
+
+class SetupRunByAnotherUser : public SetupTest, public ::testing::WithParamInterface<name_case> {};
+
+TEST_P(SetupRunByAnotherUser, TheSummarySaysTheOwnerWillChange)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "running the installer as another user needs root";
+    options.lower_case_names = GetParam().lower_case;
     build_board();
+    // The directories QUIZGATE.CFG names, so that no prompt warns of them.
+    std::filesystem::create_directories(board.door_dir + "../data/MSGS");
+    const std::string path = board.door_dir + (GetParam().lower_case ? "quizgate.cfg" : "QUIZGATE.CFG");
     // The board open to everyone, the configuration root's and readable.
     ASSERT_EQ(std::system(("chmod -R a+rwX " + root).c_str()), 0);
-    ASSERT_EQ(chmod(cfg_path().c_str(), 0644), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     session_options o;
     o.program = "/usr/bin/setpriv";
     o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", setup_program(), board.node_dir};
@@ -114,8 +130,14 @@ TEST_F(SetupTest, RunByAnotherUserTheSummarySaysTheOwnerWillChange)
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 1);
     file_facts expected{sample_with(cfg_run_chance, "5"), 65534, 65534, 0644};
-    EXPECT_EQ(facts_of(cfg_path()), expected);
+    EXPECT_EQ(facts_of(path), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, SetupRunByAnotherUser,
+                         ::testing::Values(name_case{"UpperCase", false}, name_case{"LowerCase", true}),
+                         [](const ::testing::TestParamInfo<name_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- A symbolic link ----
 
