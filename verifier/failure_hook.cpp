@@ -179,7 +179,7 @@ bool wait_bounded(pid_t pid, int timeout_ms, int *status)
 
 // One line for QUIZGATE.LOG, which holds CR LF lines, appended like the
 // failure's entries (one that fails part-way is cut back), and the same on
-// standard error.
+// the operator's line.
 void report(const char *format, ...) KIT_PRINTF(1, 2);
 void report(const char *format, ...)
 {
@@ -188,17 +188,16 @@ void report(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "quizgate: %s\n", text);
-    std::fflush(stderr);
+    tell_operator("%s", text);
     path_text log = host_new_path("", verifier_config.log_file.c_str());
     int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
     if (fd < 0) {
-        std::fprintf(stderr, "quizgate: cannot open %s: %s\n", log.c_str(), std::strerror(errno));
+        tell_operator_failure("can't open", log.c_str(), errno);
         return;
     }
     std::string line = std::string("    ") + text + "\r\n";
     if (!append_and_close(fd, line.data(), line.size(), true))
-        std::fprintf(stderr, "quizgate: cannot write %s: %s\n", log.c_str(), std::strerror(errno));
+        tell_operator_failure("can't write", log.c_str(), errno);
 }
 
 } // namespace

@@ -46,6 +46,7 @@ void DoorTest::start(pty_session &s, const std::vector<std::string> &args, const
     o.args = args;
     o.env = env;
     o.cwd = cwd.empty() ? board.door_dir : cwd;
+    o.stderr_path = stderr_path;
     ASSERT_TRUE(start_session(s, o));
 }
 

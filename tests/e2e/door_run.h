@@ -29,6 +29,8 @@ protected:
     std::string root;
     board_options options;
     board_layout board;
+    // Where the programs' standard error goes; empty: the terminal.
+    std::string stderr_path;
 
     void SetUp() override;
     void TearDown() override;

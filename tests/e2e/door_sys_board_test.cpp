@@ -45,7 +45,10 @@ protected:
         options.host_files = false;
         build_board();
         hook = recording_hook(root + "hook.sh", record_path(), 0);
+        stderr_path = root + "stderr.log"; // the host's log
     }
+
+    std::string operator_log() const { return read_file(stderr_path); }
 
     std::string record_path() const { return root + "hook-record.txt"; }
 
@@ -84,8 +87,9 @@ TEST_F(DoorSysBoard, FailingRunLogsRunsTheCommandAndExitsWithTheCode)
               log_entry("2222") + "    On-fail command " + hook + " ended with exit status 0\r\n");
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(board.node_dir + "moduser.dat"));
-    EXPECT_NE(s.raw.find("quizgate: On-fail command " + hook + " ended with exit status 0"), std::string::npos)
-        << s.raw;
+    EXPECT_NE(operator_log().find("quizgate: On-fail command " + hook + " ended with exit status 0"),
+              std::string::npos)
+        << operator_log();
 
     // What the caller sees: the messages and the log's confirmation, no
     // notice and no error.
@@ -211,7 +215,7 @@ TEST_P(FailedHook, IsReportedAndLoggedAndTheDoorStillEnds)
     EXPECT_EQ(fail_twice(s, {"--on-fail", command, "--fail-exit", "9"}), 9) << s.raw;
     const std::string report = "On-fail command " + command + " " + c.reported;
     EXPECT_EQ(read_file(log_path()), log_entry("2222") + "    " + report + "\r\n");
-    EXPECT_NE(s.raw.find("quizgate: " + report), std::string::npos) << s.raw;
+    EXPECT_NE(operator_log().find("quizgate: " + report), std::string::npos) << operator_log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +245,7 @@ TEST_F(DoorSysBoard, HangingCommandIsKilledAfterThirtySeconds)
     EXPECT_LT(waited, std::chrono::seconds(40));
     const std::string report = "On-fail command " + root + "hang.sh did not end within 30 seconds and was killed";
     EXPECT_EQ(read_file(log_path()), log_entry("2222") + "    " + report + "\r\n");
-    EXPECT_NE(s.raw.find("quizgate: " + report), std::string::npos) << s.raw;
+    EXPECT_NE(operator_log().find("quizgate: " + report), std::string::npos) << operator_log();
 }
 
 TEST_F(DoorSysBoard, BadOptionValuesStopAtOnce)
@@ -253,7 +257,7 @@ TEST_F(DoorSysBoard, BadOptionValuesStopAtOnce)
         pty_session s;
         start(s, args);
         EXPECT_EQ(wait_exit(s), 1) << args.back();
-        EXPECT_NE(s.raw.find("quizgate: --"), std::string::npos) << s.raw;
+        EXPECT_NE(operator_log().find("quizgate: --"), std::string::npos) << operator_log();
         EXPECT_NE(s.raw.find("usage: quizgate"), std::string::npos) << s.raw;
     }
 }

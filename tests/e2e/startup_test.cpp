@@ -191,15 +191,11 @@ TEST_P(StartupFailure, ReportsTheFileAndEndsWithCodeOne)
     // With standard error apart from the caller's line (a host's log), the
     // failure is one line there too, and the caller's screen is the same.
     pty_session logged;
-    session_options o;
-    o.program = QUIZGATE_BIN;
-    o.args = {board.node_dir};
-    o.cwd = board.door_dir;
-    o.stderr_path = root + "/stderr.log";
-    ASSERT_TRUE(start_session(logged, o));
+    stderr_path = root + "/stderr.log";
+    start(logged, {board.node_dir});
     EXPECT_EQ(wait_exit(logged), 1);
     EXPECT_EQ(logged.raw, s.raw);
-    EXPECT_EQ(read_file(o.stderr_path),
+    EXPECT_EQ(read_file(stderr_path),
               "quizgate: can't open " + board.node_dir + tc.path + ": No such file or directory\n");
 }
 
@@ -275,18 +271,14 @@ TEST_F(DoorTest, StartupFailuresWriteOneLineToStandardError)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         pty_session s;
-        session_options o;
-        o.program = QUIZGATE_BIN;
-        o.args = c.args;
-        o.cwd = board.door_dir;
-        o.stderr_path = root + "/stderr.log";
-        ASSERT_TRUE(start_session(s, o));
+        stderr_path = root + "/stderr.log";
+        start(s, c.args);
         for (int i = 1; i <= c.keys; ++i) {
             ASSERT_TRUE(wait_for_nth(s, "[Hit a key] ", static_cast<std::size_t>(i))) << s.raw;
             send_keys(s, "x");
         }
         EXPECT_EQ(wait_exit(s), 1);
-        EXPECT_EQ(read_file(o.stderr_path), c.line);
+        EXPECT_EQ(read_file(stderr_path), c.line);
     }
 }
 
