@@ -149,11 +149,11 @@ bool read_line_bytes()
     }
 }
 
-std::int64_t monotonic_ms()
+std::int64_t posix_monotonic_ns()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 bool posix_key_waiting()
@@ -171,7 +171,7 @@ platform_key posix_read_key()
 {
     if (decoder_empty(line_keys) && !hung_up)
         read_line_bytes();
-    std::int64_t deadline = monotonic_ms() + sequence_wait_ms;
+    std::int64_t deadline = 0; // set when a sequence first needs more
     platform_key key = {0, 0};
     for (;;) {
         decode_status status = decode_key(line_keys, !hung_up, key);
@@ -179,7 +179,10 @@ platform_key posix_read_key()
             return key;
         if (status == DECODED_NOTHING)
             return {0, 0};
-        std::int64_t left = deadline - monotonic_ms();
+        std::int64_t now_ms = posix_monotonic_ns() / 1000000;
+        if (deadline == 0)
+            deadline = now_ms + sequence_wait_ms;
+        std::int64_t left = deadline - now_ms;
         if (left <= 0 || !input_readable(static_cast<int>(left)) || !read_line_bytes()) {
             decode_key(line_keys, false, key);
             return key;
@@ -243,13 +246,6 @@ std::int64_t posix_wall_ms()
 {
     timespec ts = wall_clock();
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-std::int64_t posix_monotonic_ns()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 void posix_sleep_ns(std::int64_t ns)
