@@ -107,16 +107,21 @@ key_decoder line_keys = {};
 // of a sequence that a terminal sends arrives well within it.
 constexpr int sequence_wait_ms = 50;
 
-bool input_readable(int timeout_ms)
+// What a poll of the line that returned `n` found. End of input and a
+// hang-up read as readable; reading tells.
+bool poll_found_input(int n, const pollfd &p)
 {
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int n = poll(&p, 1, timeout_ms);
     if (n > 0 && (p.revents & POLLNVAL)) {
         hung_up = 1;
         return false;
     }
-    // End of input and a hang-up read as readable; reading tells.
     return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool input_readable(int timeout_ms)
+{
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    return poll_found_input(poll(&p, 1, timeout_ms), p);
 }
 
 // One read takes every byte that has arrived (a pasted answer, a whole
@@ -193,6 +198,8 @@ platform_key posix_read_key()
 // SIGINT and SIGHUP stay blocked from the last look at their flags until
 // ppoll() unblocks them for its sleep, so one that arrives in between ends
 // the sleep at once instead of being noticed only at the next wake-up.
+// Bytes that end the sleep are read into the buffer at once: the look for
+// a key that follows finds them there without polling the line again.
 void posix_wait_input(unsigned ms)
 {
     if (!decoder_empty(line_keys))
@@ -202,14 +209,16 @@ void posix_wait_input(unsigned ms)
     sigaddset(&wake_signals, SIGINT);
     sigaddset(&wake_signals, SIGHUP);
     sigprocmask(SIG_BLOCK, &wake_signals, &before);
+    bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};
         timespec limit = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-        if (ppoll(&p, 1, &limit, &before) > 0 && (p.revents & POLLNVAL))
-            hung_up = 1;
+        input = poll_found_input(ppoll(&p, 1, &limit, &before), p);
     }
     breaks_seen_by_wait = break_count;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (input)
+        read_line_bytes();
 }
 
 bool posix_connected() { return !hung_up; }
