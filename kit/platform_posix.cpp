@@ -81,6 +81,11 @@ void install(int sig, void (*handler)(int), int flags)
     sigaction(sig, &sa, nullptr);
 }
 
+timespec timespec_of(std::int64_t ns)
+{
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
 bool posix_write_out(const char *bytes, std::size_t len)
 {
     while (len > 0) {
@@ -212,7 +217,7 @@ void posix_wait_input(unsigned ms)
     bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};
-        timespec limit = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+        timespec limit = timespec_of(static_cast<std::int64_t>(ms) * 1000000);
         input = poll_found_input(ppoll(&p, 1, &limit, &before), p);
     }
     breaks_seen_by_wait = break_count;
@@ -261,7 +266,7 @@ void posix_sleep_ns(std::int64_t ns)
 {
     if (ns <= 0)
         return;
-    timespec ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    timespec ts = timespec_of(ns);
     nanosleep(&ts, nullptr); // a console break ends it early, as it should
 }
 
@@ -287,11 +292,6 @@ share_result lock_failure() { return (errno == EAGAIN || errno == EACCES) ? SHAR
 extern "C" void on_lock_timer(int) {}
 
 int lock_timer_signal() { return SIGRTMIN; }
-
-timespec timespec_of(std::int64_t ns)
-{
-    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-}
 
 // Without a timer: short pauses between attempts until the time is up.
 share_result poll_for_lock(int fd, short type, std::int64_t deadline)
