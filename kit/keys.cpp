@@ -304,8 +304,6 @@ void set_exit_action(void (*action)()) { exit_action = action; }
 
 void run_exit_action()
 {
-    void (*action)() = exit_action;
-    exit_action = nullptr;
-    if (action)
-        action();
+    if (exit_action)
+        exit_action();
 }
