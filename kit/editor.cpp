@@ -612,11 +612,8 @@ int edit_line(char *buf, int max, std::uint16_t mode)
 
 void redraw_field(const char *text, int cursor, int width, std::uint16_t mode)
 {
-    int shown_to_cursor = 0;
-    for (int i = 0; i < cursor && text[i]; ++i)
-        if (!zero_width(text[i]))
-            ++shown_to_cursor;
-    redraw_over(shown_to_cursor, text, cursor, width, mode);
+    int len = static_cast<int>(std::strlen(text));
+    redraw_over(columns(text, 0, cursor < len ? cursor : len), text, cursor, width, mode);
 }
 
 // redraw_field, with the columns that the field's text takes on the screen

@@ -161,12 +161,6 @@ void decoder_feed(key_decoder &d, const unsigned char *bytes, std::size_t len)
 
 bool decoder_empty(const key_decoder &d) { return d.start == d.end; }
 
-void decoder_clear(key_decoder &d)
-{
-    d.start = d.end = 0;
-    d.after_cr = false;
-}
-
 decode_status decode_key(key_decoder &d, bool more_may_follow, platform_key &key)
 {
     for (;;) {

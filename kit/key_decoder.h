@@ -25,7 +25,6 @@ std::size_t decoder_room(key_decoder &d);
 // Appends raw bytes from the line; bytes beyond decoder_room are dropped.
 void decoder_feed(key_decoder &d, const unsigned char *bytes, std::size_t len);
 bool decoder_empty(const key_decoder &d);
-void decoder_clear(key_decoder &d);
 
 enum decode_status {
     DECODED_KEY,        // `key` holds the next key

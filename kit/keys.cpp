@@ -38,9 +38,10 @@ void (*exit_action)() = nullptr;
 // a signal ends the sleep sooner. One sleep lasts at most a minute, so a
 // wall clock that jumps is noticed within a minute.
 constexpr std::int64_t longest_sleep_ms = 60000;
-// What give_up_slice may sleep: the key wait sets it before each look for
-// a key; a look from anywhere else does not block.
-unsigned slice_ms = 0;
+// The wall-clock second up to which give_up_slice may sleep: the key wait
+// sets it before each look for a key; 0 (a look from anywhere else) does
+// not block.
+std::int64_t slice_until_second = 0;
 
 constexpr int KEY_CTRL_C = 0x03;
 constexpr int KEY_CTRL_P = 0x10;
@@ -166,9 +167,9 @@ std::int64_t next_check_second(std::int64_t start, bool bells_rung)
     return due;
 }
 
-unsigned ms_until_next_check(std::int64_t start, bool bells_rung)
+unsigned ms_until_second(std::int64_t second)
 {
-    std::int64_t ms = next_check_second(start, bells_rung) * 1000 - platform.wall_ms();
+    std::int64_t ms = second * 1000 - platform.wall_ms();
     // A check already due fires after this look; a millisecond's sleep
     // keeps a clock that disagrees with itself from turning into a spin.
     if (ms < 1)
@@ -242,9 +243,9 @@ int wait_key(std::uint16_t mode)
     bool bells_rung = false;
     std::uint32_t dialogs_seen = dialogs_returned;
     for (;;) {
-        slice_ms = ms_until_next_check(start, bells_rung);
+        slice_until_second = next_check_second(start, bells_rung);
         int key = poll_key();
-        slice_ms = 0;
+        slice_until_second = 0;
         if (dialogs_returned != dialogs_seen) {
             dialogs_seen = dialogs_returned;
             start = platform.now_seconds();
@@ -283,11 +284,12 @@ void check_host_status()
 }
 
 // The processor goes back to the system until a key may have arrived or
-// the key wait's next check is due.
+// the key wait's next check is due. The clock is read only here, when no
+// key was waiting, not on every look.
 void give_up_slice()
 {
     out_flush();
-    platform.wait_input(slice_ms);
+    platform.wait_input(slice_until_second != 0 ? ms_until_second(slice_until_second) : 0);
 }
 
 void reset_key_state()
@@ -304,8 +306,6 @@ void set_exit_action(void (*action)()) { exit_action = action; }
 
 void run_exit_action()
 {
-    void (*action)() = exit_action;
-    exit_action = nullptr;
-    if (action)
-        action();
+    if (exit_action)
+        exit_action();
 }

@@ -159,7 +159,6 @@ void release_output()
 
 void end_caller_output()
 {
-    paging_stopped = true;
     holding = false;
     send_unpaged(held, held_len);
     held_len = 0;

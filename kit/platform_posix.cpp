@@ -81,6 +81,11 @@ void install(int sig, void (*handler)(int), int flags)
     sigaction(sig, &sa, nullptr);
 }
 
+timespec timespec_of(std::int64_t ns)
+{
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
 bool posix_write_out(const char *bytes, std::size_t len)
 {
     while (len > 0) {
@@ -107,16 +112,21 @@ key_decoder line_keys = {};
 // of a sequence that a terminal sends arrives well within it.
 constexpr int sequence_wait_ms = 50;
 
-bool input_readable(int timeout_ms)
+// What a poll of the line that returned `n` found. End of input and a
+// hang-up read as readable; reading tells.
+bool poll_found_input(int n, const pollfd &p)
 {
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int n = poll(&p, 1, timeout_ms);
     if (n > 0 && (p.revents & POLLNVAL)) {
         hung_up = 1;
         return false;
     }
-    // End of input and a hang-up read as readable; reading tells.
     return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool input_readable(int timeout_ms)
+{
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    return poll_found_input(poll(&p, 1, timeout_ms), p);
 }
 
 // One read takes every byte that has arrived (a pasted answer, a whole
@@ -149,11 +159,11 @@ bool read_line_bytes()
     }
 }
 
-std::int64_t monotonic_ms()
+std::int64_t posix_monotonic_ns()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 bool posix_key_waiting()
@@ -171,7 +181,7 @@ platform_key posix_read_key()
 {
     if (decoder_empty(line_keys) && !hung_up)
         read_line_bytes();
-    std::int64_t deadline = monotonic_ms() + sequence_wait_ms;
+    std::int64_t deadline = 0; // set when a sequence first needs more
     platform_key key = {0, 0};
     for (;;) {
         decode_status status = decode_key(line_keys, !hung_up, key);
@@ -179,7 +189,10 @@ platform_key posix_read_key()
             return key;
         if (status == DECODED_NOTHING)
             return {0, 0};
-        std::int64_t left = deadline - monotonic_ms();
+        std::int64_t now_ms = posix_monotonic_ns() / 1000000;
+        if (deadline == 0)
+            deadline = now_ms + sequence_wait_ms;
+        std::int64_t left = deadline - now_ms;
         if (left <= 0 || !input_readable(static_cast<int>(left)) || !read_line_bytes()) {
             decode_key(line_keys, false, key);
             return key;
@@ -190,6 +203,8 @@ platform_key posix_read_key()
 // SIGINT and SIGHUP stay blocked from the last look at their flags until
 // ppoll() unblocks them for its sleep, so one that arrives in between ends
 // the sleep at once instead of being noticed only at the next wake-up.
+// Bytes that end the sleep are read into the buffer at once: the look for
+// a key that follows finds them there without polling the line again.
 void posix_wait_input(unsigned ms)
 {
     if (!decoder_empty(line_keys))
@@ -199,14 +214,16 @@ void posix_wait_input(unsigned ms)
     sigaddset(&wake_signals, SIGINT);
     sigaddset(&wake_signals, SIGHUP);
     sigprocmask(SIG_BLOCK, &wake_signals, &before);
+    bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};
-        timespec limit = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-        if (ppoll(&p, 1, &limit, &before) > 0 && (p.revents & POLLNVAL))
-            hung_up = 1;
+        timespec limit = timespec_of(static_cast<std::int64_t>(ms) * 1000000);
+        input = poll_found_input(ppoll(&p, 1, &limit, &before), p);
     }
     breaks_seen_by_wait = break_count;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (input)
+        read_line_bytes();
 }
 
 bool posix_connected() { return !hung_up; }
@@ -245,18 +262,11 @@ std::int64_t posix_wall_ms()
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-std::int64_t posix_monotonic_ns()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 void posix_sleep_ns(std::int64_t ns)
 {
     if (ns <= 0)
         return;
-    timespec ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    timespec ts = timespec_of(ns);
     nanosleep(&ts, nullptr); // a console break ends it early, as it should
 }
 
@@ -282,11 +292,6 @@ share_result lock_failure() { return (errno == EAGAIN || errno == EACCES) ? SHAR
 extern "C" void on_lock_timer(int) {}
 
 int lock_timer_signal() { return SIGRTMIN; }
-
-timespec timespec_of(std::int64_t ns)
-{
-    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-}
 
 // Without a timer: short pauses between attempts until the time is up.
 share_result poll_for_lock(int fd, short type, std::int64_t deadline)

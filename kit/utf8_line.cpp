@@ -53,13 +53,7 @@ int continuation_count(unsigned char lead)
     return -1;
 }
 
-} // namespace
-
-std::size_t cp437_to_utf8(unsigned char ch, char *out)
-{
-    return encode(ch < 0x80 ? ch : cp437_high[ch - 0x80], out);
-}
-
+// The CP437 byte of a Unicode character, or -1 when CP437 has none.
 int unicode_to_cp437(std::uint32_t code)
 {
     if (code < 0x80)
@@ -68,6 +62,13 @@ int unicode_to_cp437(std::uint32_t code)
         if (cp437_high[i] == code)
             return 0x80 + i;
     return -1;
+}
+
+} // namespace
+
+std::size_t cp437_to_utf8(unsigned char ch, char *out)
+{
+    return encode(ch < 0x80 ? ch : cp437_high[ch - 0x80], out);
 }
 
 std::size_t utf8_to_cp437_in_place(utf8_reader &reader, unsigned char *bytes, std::size_t len)

@@ -13,9 +13,6 @@ extern bool line_utf8;
 // most) and returns its length; bytes below 128 are written as they are.
 std::size_t cp437_to_utf8(unsigned char ch, char *out);
 
-// The CP437 byte of a Unicode character, or -1 when CP437 has none.
-int unicode_to_cp437(std::uint32_t code);
-
 // Reassembles typed UTF-8 one byte at a time.
 struct utf8_reader {
     std::uint32_t code = 0;
