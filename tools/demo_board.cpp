@@ -5,7 +5,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
+    // The directory is made anew: an option (--help) is no directory to clear.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s <board directory>\n", argv[0]);
         return 2;
     }
