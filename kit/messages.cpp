@@ -177,14 +177,13 @@ bool compose_message(char (&message)[256], const char *sender, bool to_all)
     char line[message_max + 1];
     if (!read_message_line(line))
         return false;
-    if (to_all)
-        std::snprintf(message, sizeof message,
-                      "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n",
-                      door.this_node, clean_text(sender, CLEAN_PLAIN).c_str(), clean_text(line, CLEAN_PLAIN).c_str());
-    else
-        std::snprintf(message, sizeof message,
-                      "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
-                      door.this_node, clean_text(sender, CLEAN_PLAIN).c_str(), clean_text(line, CLEAN_PLAIN).c_str());
+    // Both texts came from callers: no control byte reaches the other node.
+    std::string from = clean_text(sender, CLEAN_PLAIN);
+    std::string text = clean_text(line, CLEAN_PLAIN);
+    std::snprintf(message, sizeof message,
+                  to_all ? "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent all nodes a message:\r\n\001w\001h\0014%s\001n\r\n"
+                         : "\a\001_\001w\001hNode %2d: \001g%s\001n\001g sent you a message:\r\n\001w\001h\0014%s\001n\r\n",
+                  door.this_node, from.c_str(), text.c_str());
     return true;
 }
 
