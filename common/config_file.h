@@ -63,7 +63,9 @@ struct verifier_config_record {
     fixed_text<10> credits;
     // The directory as read, with room for the user's file name.
     fixed_text<cfg_dir_text::capacity() + notice_name_length> notify_path;
-    fixed_text<4> notify_user;
+    // Four digits, and one more to see a line that holds more than four,
+    // which names no user's file rather than the first four's.
+    fixed_text<5> notify_user;
     // The log directory followed by QUIZGATE.LOG.
     fixed_text<cfg_dir_text::capacity() + 12> log_file;
     std::int8_t skip_level;

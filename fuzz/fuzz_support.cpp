@@ -62,6 +62,7 @@ void fuzz_begin(const std::uint8_t *data, std::size_t len)
     }
     mono_ns = 0;
     reset_key_state();
+    take_line_in_edit(); // no editor of an earlier input is in edit
     current_line = line_record{};
     door.output_aborted = 0;
     door.line_count = 0;

@@ -81,7 +81,7 @@ struct door_context {
     std::uint8_t caller_term;
     std::int8_t caller_rows;
     std::int32_t dropline_12;
-    std::int8_t caller_level;
+    std::uint16_t caller_level; // the host's whole level: 0-255 in XTRN.DAT, 0-65535 in DOOR.SYS
     fixed_text<8> caller_birth;
     char dropline_16;
     std::uint16_t caller_number;
@@ -361,6 +361,10 @@ void native_path(char *path);
 void tell_operator(const char *format, ...) KIT_PRINTF(1, 2);
 // "<program>: <what> <path>: <the system's error text>".
 void tell_operator_failure(const char *what, const char *path, int error);
+// append_and_close on `path`, its failure told to the operator: first why
+// the append failed, then why the cut-back failed when it did. The
+// caller's line is the caller's to tell; errno keeps the append's reason.
+bool append_reporting(int fd, const char *path, const void *bytes, std::size_t len, bool sync);
 
 // Ends the program: flushes the caller's output, restores the terminal.
 [[noreturn]] void door_exit(int code);

@@ -196,7 +196,7 @@ bool read_door_sys(const char *path)
     trim_line(door.caller_name.data());
     std::string phone = digits_of(line_at(lines, 12));
     set_phone(phone.empty() ? digits_of(line_at(lines, 13)) : phone);
-    door.caller_level = static_cast<std::int8_t>(number_at(lines, 15, 127));
+    door.caller_level = static_cast<std::uint16_t>(number_at(lines, 15, 65535));
     set_time_left(lines);
     set_terminal(line_at(lines, 20));
     door.caller_rows = static_cast<std::int8_t>(number_at(lines, 21, 127));

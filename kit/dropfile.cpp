@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -60,6 +62,35 @@ bool read_drop_line(text_file &file, drop_line &line)
     line.assign(file.bytes.c_str() + file.at, length);
     file.at = end;
     return true;
+}
+
+// A decimal line as the number its field holds: leading white space, an
+// optional sign, the digits up to the first non-digit (none: 0). A value
+// outside the field's range is taken as the nearest end of it and the
+// operator is told, so that a level of 200 never reads as -56.
+std::int64_t ranged_number(const text_file &file, const drop_line &line, std::int64_t min, std::int64_t max)
+{
+    const char *p = line.c_str();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    std::int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (value <= max)
+            value = value * 10 + (*p - '0');
+    if (negative)
+        value = -value;
+    if (value >= min && value <= max)
+        return value;
+    std::int64_t taken = value < min ? min : max;
+    drop_line shown = line;
+    trim_line(shown.data());
+    tell_operator("line %d of %s: %s is outside %lld to %lld; taken as %lld", file.line_number, file.path,
+                  shown.c_str(), static_cast<long long>(min), static_cast<long long>(max),
+                  static_cast<long long>(taken));
+    return taken;
 }
 
 std::uint32_t trimmed_hex(const drop_line &line)
@@ -138,7 +169,13 @@ void read_main_lines(text_file &file)
 {
     drop_line line;
     auto next = [&]() { return read_drop_line(file, line); };
-    auto number = [&]() { next(); return parse_number(line.c_str()); };
+    // The next line as a number of the field's type, checked for its range.
+    auto number = [&](auto &field) {
+        using type = std::remove_reference_t<decltype(field)>;
+        next();
+        field = static_cast<type>(ranged_number(file, line, std::numeric_limits<type>::min(),
+                                                std::numeric_limits<type>::max()));
+    };
 
     next(); cut_then_trim(door.caller_name, line, 25);
     next(); cut_then_trim(door.board_name, line, 40);
@@ -146,23 +183,24 @@ void read_main_lines(text_file &file)
     next(); cut_then_trim(door.chat_name, line, 40);
     next(); directory_rule(door.node_status_dir, file, line);
     next(); directory_rule(door.board_data_dir, file, line);
-    door.node_count = static_cast<std::uint8_t>(number());
-    door.this_node = static_cast<std::uint8_t>(number());
-    door.seconds_left = static_cast<std::uint16_t>(number());
+    number(door.node_count);
+    number(door.this_node);
+    number(door.seconds_left);
     next();
     door.caller_term = line.s[0] == 'Y' ? (TERM_ANSI | TERM_COLOR) : line.s[0] == 'M' ? TERM_ANSI : 0;
-    door.caller_rows = static_cast<std::int8_t>(number());
-    door.dropline_12 = static_cast<std::int32_t>(number());
-    door.caller_level = static_cast<std::int8_t>(number());
+    number(door.caller_rows);
+    number(door.dropline_12);
+    next(); // the level: 0 to 255, as the host keeps it
+    door.caller_level = static_cast<std::uint16_t>(ranged_number(file, line, 0, 255));
     next(); // line 14 is not used
     next(); door.caller_birth.assign(line.c_str(), 8);
     next(); door.dropline_16 = line.s[0];
-    door.caller_number = static_cast<std::uint16_t>(number());
+    number(door.caller_number);
     next(); door.caller_phone.assign(line.c_str(), 12);
-    door.status_check = static_cast<std::uint8_t>(number());
-    door.dropline_20 = static_cast<std::uint16_t>(number());
+    number(door.status_check);
+    number(door.dropline_20);
     next(); door.dropline_21 = static_cast<std::uint16_t>(trimmed_hex(line));
-    door.dropline_22 = static_cast<std::int32_t>(number());
+    number(door.dropline_22);
     door.dropline_flags = 0;
     next(); if (first_is_yes(line)) door.dropline_flags |= 0x01;
     next(); if (first_is_yes(line)) door.dropline_flags |= 0x02;
@@ -170,8 +208,8 @@ void read_main_lines(text_file &file)
         next();
         cut_then_trim(field, line, 40);
     }
-    door.status_word_addr = number();
-    door.xtrn_count = static_cast<std::uint16_t>(number());
+    number(door.status_word_addr);
+    number(door.xtrn_count);
 }
 
 void read_trailing_lines(text_file &file)
@@ -189,7 +227,7 @@ void read_trailing_lines(text_file &file)
     read_drop_line(file, line); door.dropline_b9.assign(line.c_str(), 26);
     read_drop_line(file, line); door.dropline_b10.assign(line.c_str(), 26);
     if (read_drop_line(file, line))
-        door.idle_options = static_cast<std::uint16_t>(parse_number(line.c_str()));
+        door.idle_options = static_cast<std::uint16_t>(ranged_number(file, line, 0, UINT16_MAX));
     read_drop_line(file, line); trim_then_cut(door.dropline_b12, line, 25);
 }
 

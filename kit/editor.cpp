@@ -92,13 +92,22 @@ int shown_columns(const char *text, int len)
     return n;
 }
 
+// The editor is the line in edit for the length of its key wait. The
+// outer one comes back however the wait is left, also by a test harness
+// that unwinds from the exit routine, so the pointer never outlives the
+// frame it names.
+struct line_in_edit_scope {
+    edit_state *outer;
+    explicit line_in_edit_scope(edit_state &e) : outer(line_in_edit) { line_in_edit = &e; }
+    ~line_in_edit_scope() { line_in_edit = outer; }
+    line_in_edit_scope(const line_in_edit_scope &) = delete;
+    line_in_edit_scope &operator=(const line_in_edit_scope &) = delete;
+};
+
 int editor_wait(edit_state &e, std::uint16_t mode)
 {
-    edit_state *outer = line_in_edit;
-    line_in_edit = &e;
-    int key = wait_key(mode);
-    line_in_edit = outer;
-    return key;
+    line_in_edit_scope scope(e);
+    return wait_key(mode);
 }
 
 // After a change at byte `from`: the line from there is written again,

@@ -144,8 +144,7 @@ bool append_message(const char *path, const char *text, bool kit_output)
         return false;
     }
     std::size_t len = std::strlen(text);
-    if (!append_and_close(fd, text, len, false)) {
-        tell_operator_failure("can't write", path, errno);
+    if (!append_reporting(fd, path, text, len, false)) {
         if (kit_output)
             print_text("\aError writing %u bytes to %s\r\n", static_cast<unsigned>(len), path);
         else

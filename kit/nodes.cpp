@@ -92,19 +92,49 @@ bool write_record_bytes(const unsigned char *bytes, long offset)
     return true;
 }
 
-bool read_attempt(int node, node_record &record, bool lock)
+// Reads `len` bytes at `offset` under a lock on them: exclusive, kept for
+// write_node, or shared, let go at once. A shared lock waits out a writer
+// that is half-way through its record, which a plain read could catch
+// with half of each. (This process never reads a range unlocked while it
+// holds it for write_node: both locks belong to the same open file, and
+// the shared one would take the other's place.)
+bool read_locked(long offset, unsigned char *bytes, std::size_t len, bool keep_exclusive)
 {
-    long offset = record_offset(node);
-    if (lock && lock_range(door.node_handle, offset, node_record_size) != SHARE_OK)
+    long span = static_cast<long>(len);
+    if (lock_range(door.node_handle, offset, span, keep_exclusive) != SHARE_OK)
         return false;
-    unsigned char bytes[node_record_size];
-    if (read_at(door.node_handle, offset, reinterpret_cast<char *>(bytes), sizeof bytes) != sizeof bytes) {
-        if (lock)
-            unlock_range(door.node_handle, offset, node_record_size);
-        return false;
+    bool whole = read_at(door.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
+    if (!whole || !keep_exclusive)
+        unlock_range(door.node_handle, offset, span);
+    return whole;
+}
+
+// Up to 100 attempts at a locked read. A look without the exclusive lock
+// whose shared lock another node held through every attempt (a host that
+// keeps a record locked for longer than an update) reads the bytes as
+// they are: a node's status is still shown.
+bool read_records(long offset, unsigned char *bytes, std::size_t len, bool lock)
+{
+    for (int attempt = 0; attempt < node_read_attempts; ++attempt) {
+        if (attempt >= node_read_immediate_attempts)
+            platform.sleep_ns(node_read_pause_ns);
+        if (read_locked(offset, bytes, len, lock))
+            return true;
     }
-    decode(bytes, record);
-    return true;
+    return !lock && read_at(door.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
+}
+
+// The records of every node that NODE.DAB holds, in one read under one
+// shared lock; the number of records read.
+int read_all_records(unsigned char *bytes)
+{
+    std::size_t len = static_cast<std::size_t>(door.node_count) * node_record_size;
+    struct stat st;
+    if (fstat(door.node_handle, &st) == 0 && static_cast<std::size_t>(st.st_size) < len)
+        len = static_cast<std::size_t>(st.st_size) / node_record_size * node_record_size;
+    if (len == 0 || !read_records(0, bytes, len, false))
+        return 0;
+    return static_cast<int>(len / node_record_size);
 }
 
 bool viewer_is_sysop() { return door.caller_level >= 90; }
@@ -253,11 +283,10 @@ bool read_node(int node, node_record &record, bool lock)
         report_missing_record(node);
         return false;
     }
-    for (int attempt = 0; attempt < node_read_attempts; ++attempt) {
-        if (attempt >= node_read_immediate_attempts)
-            platform.sleep_ns(node_read_pause_ns);
-        if (read_attempt(node, record, lock))
-            return true;
+    unsigned char bytes[node_record_size];
+    if (read_records(record_offset(node), bytes, sizeof bytes, lock)) {
+        decode(bytes, record);
+        return true;
     }
     tell_operator_failure("can't lock and read the record of node", std::to_string(node).c_str(), errno);
     print_text("\aError unlocking and reading NODE.DAB\r\n");
@@ -316,9 +345,7 @@ void print_node_status(int node, node_record record)
 std::uint16_t list_nodes(int include_self)
 {
     unsigned char bytes[255 * node_record_size];
-    int records = static_cast<int>(read_at(door.node_handle, 0, reinterpret_cast<char *>(bytes),
-                                           static_cast<std::size_t>(door.node_count) * node_record_size) /
-                                   node_record_size);
+    int records = read_all_records(bytes);
     std::uint16_t users[255];
     for (int i = 0; i < records; ++i) {
         node_record r;

@@ -1,6 +1,7 @@
 // Failures the system operator must be able to find: besides the caller's
 // screen, each goes to the platform's operator line (standard error, which
 // hosts keep in their logs) as one line naming the program.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,5 +26,19 @@ void tell_operator(const char *format, ...)
 
 void tell_operator_failure(const char *what, const char *path, int error)
 {
-    tell_operator("%s %s: %s", what, path, std::strerror(error));
+    // The kit opens the files it writes without following a final link,
+    // which the system reports as a loop.
+    const char *reason = error == ELOOP ? "it is a symbolic link, which is not followed" : std::strerror(error);
+    tell_operator("%s %s: %s", what, path, reason);
+}
+
+bool append_reporting(int fd, const char *path, const void *bytes, std::size_t len, bool sync)
+{
+    int cut_back_error = 0;
+    if (append_and_close(fd, bytes, len, sync, &cut_back_error))
+        return true;
+    tell_operator_failure("can't write", path, errno);
+    if (cut_back_error)
+        tell_operator_failure("can't cut the unfinished entry back out of", path, cut_back_error);
+    return false;
 }

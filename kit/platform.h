@@ -56,8 +56,9 @@ extern platform_ops platform;
 extern const platform_ops posix_platform;
 
 // Puts the caller's terminal into raw mode (when it is one) and installs the
-// signal handlers: SIGINT as the console break, SIGHUP as a hang-up, SIGPIPE
-// ignored, fatal signals restoring the terminal. Safe to call again.
+// signal handlers: SIGINT as the console break, SIGHUP as a hang-up, SIGTERM
+// as a hang-up after which the process ends by SIGTERM, SIGPIPE ignored,
+// fatal signals restoring the terminal. Safe to call again.
 void platform_start();
 
 // SIGINT as the console break: break_handler, and the program goes on.
@@ -101,9 +102,10 @@ share_result open_shared(const char *path, int flags, bool truncate, int *fd);
 // The same, but a file that another process holds is waited for, up to `ns`
 // nanoseconds (platform.wait_lock), instead of refused at once.
 share_result open_shared_waiting(const char *path, int flags, bool truncate, int *fd, std::int64_t ns);
-// Record locks: an exclusive open-file-description lock on `len` bytes at
-// `offset`, never waited for. SHARE_DENIED when another holder has it.
-share_result lock_range(int fd, long offset, long len);
+// Record locks: an open-file-description lock on `len` bytes at `offset`,
+// exclusive or shared, never waited for. SHARE_DENIED when another holder
+// has it.
+share_result lock_range(int fd, long offset, long len, bool exclusive = true);
 void unlock_range(int fd, long offset, long len);
 
 // ---- Writes to files ----
@@ -128,12 +130,14 @@ extern const file_ops posix_file_io;
 bool write_all(int fd, const void *bytes, std::size_t len);
 
 // Appends `len` bytes at the end of the file that `fd` holds open (under
-// its lock) and closes it. An append that fails part-way is cut back to the
-// file's old length, so no torn entry stays behind. With `sync` the bytes
-// are also flushed to disk; a file that cannot be synced at all (a device)
-// counts as written. False, with errno set, when a byte did not reach the
-// file or the close failed.
-bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync);
+// its lock) and closes it. With `sync` the bytes are also flushed to disk;
+// a file that cannot be synced at all (a device) counts as written. True
+// only when every byte reached the file and the close succeeded. Otherwise
+// the append is cut back to the file's old length, so no torn or unsure
+// entry stays behind; errno says why the append failed, and
+// `cut_back_error` (when given) gets the errno of a cut-back that failed
+// too, or 0.
+bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync, int *cut_back_error = nullptr);
 
 // Mode for files the kit creates: callers' data, not for other local users.
 inline constexpr unsigned kit_file_mode = 0660;

@@ -23,6 +23,10 @@
 namespace {
 
 volatile std::sig_atomic_t hung_up = 0;
+// SIGTERM: the host ends the door. It is taken as a hang-up, so that the
+// door leaves the way it does when the caller goes (a question waiting for
+// its answer leaves its log entry), and the process then ends by the signal.
+volatile std::sig_atomic_t ending_signal = 0;
 volatile std::sig_atomic_t break_count = 0;
 // The console breaks counted when the last wait for input ended: a break
 // caught after that may have come after the kit looked and before it chose
@@ -62,6 +66,12 @@ extern "C" void on_console_break(int)
 }
 
 extern "C" void on_hangup(int) { hung_up = 1; }
+
+extern "C" void on_terminate(int sig)
+{
+    ending_signal = sig;
+    hung_up = 1;
+}
 
 extern "C" void on_fatal_signal(int sig)
 {
@@ -200,7 +210,7 @@ platform_key posix_read_key()
     }
 }
 
-// SIGINT and SIGHUP stay blocked from the last look at their flags until
+// SIGINT, SIGHUP and SIGTERM stay blocked from the last look at their flags until
 // ppoll() unblocks them for its sleep, so one that arrives in between ends
 // the sleep at once instead of being noticed only at the next wake-up.
 // Bytes that end the sleep are read into the buffer at once: the look for
@@ -213,6 +223,7 @@ void posix_wait_input(unsigned ms)
     sigemptyset(&wake_signals);
     sigaddset(&wake_signals, SIGINT);
     sigaddset(&wake_signals, SIGHUP);
+    sigaddset(&wake_signals, SIGTERM);
     sigprocmask(SIG_BLOCK, &wake_signals, &before);
     bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
@@ -270,7 +281,23 @@ void posix_sleep_ns(std::int64_t ns)
     nanosleep(&ts, nullptr); // a console break ends it early, as it should
 }
 
-__attribute__((noreturn)) void posix_exit_process(int code) { std::exit(code); }
+// After SIGTERM the process ends by that signal, as a host that sent it
+// expects, once the door's way out has run and the terminal is restored.
+__attribute__((noreturn)) void posix_exit_process(int code)
+{
+    if (ending_signal) {
+        std::fflush(nullptr);
+        restore_terminal();
+        int sig = ending_signal;
+        install(sig, SIG_DFL, 0);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(sig);
+    }
+    std::exit(code);
+}
 
 int set_lock(int fd, short type, long offset, long len, bool wait)
 {
@@ -385,11 +412,12 @@ void platform_start()
     enter_raw_mode();
     install_break_handler();
     install(SIGHUP, on_hangup, 0);
+    install(SIGTERM, on_terminate, 0);
     install(SIGPIPE, SIG_IGN, 0);
     // A write past the file-size limit then fails with EFBIG and takes the
     // ordinary failure path, instead of ending the process mid-write.
     install(SIGXFSZ, SIG_IGN, 0);
-    for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         install(sig, on_fatal_signal, SA_RESETHAND);
 }
 
@@ -397,9 +425,9 @@ std::uint32_t console_break_count() { return static_cast<std::uint32_t>(break_co
 
 void note_console_break() { break_count = break_count + 1; }
 
-share_result lock_range(int fd, long offset, long len)
+share_result lock_range(int fd, long offset, long len, bool exclusive)
 {
-    if (set_lock(fd, F_WRLCK, offset, len, false) == 0)
+    if (set_lock(fd, exclusive ? F_WRLCK : F_RDLCK, offset, len, false) == 0)
         return SHARE_OK;
     return lock_failure();
 }
@@ -413,6 +441,11 @@ share_result open_shared(const char *path, int flags, bool truncate, int *fd)
 
 share_result open_shared_waiting(const char *path, int flags, bool truncate, int *fd, std::int64_t ns)
 {
+    // A file that is written, created or emptied is never reached through a
+    // link: one planted in a directory that others can write would send the
+    // bytes to its target, or create a file outside the board.
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
+        flags |= O_NOFOLLOW;
     int f = open(path, flags | O_CLOEXEC, kit_file_mode);
     if (f < 0)
         return SHARE_FAILED;
@@ -472,16 +505,45 @@ bool write_all(int fd, const void *bytes, std::size_t len)
     return true;
 }
 
-bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync)
+namespace {
+
+// Closes `fd` through file_io while a second descriptor of the same open
+// file keeps it, and its lock, for cutting an entry back out after a close
+// that failed (a network file system reports a failed write there). Returns
+// that descriptor, or -1 when none could be made; the close's result is in
+// `closed`.
+int close_keeping_open(int fd, bool &closed)
 {
+    int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    closed = file_io.close(fd) == 0;
+    return kept;
+}
+
+} // namespace
+
+bool append_and_close(int fd, const void *bytes, std::size_t len, bool sync, int *cut_back_error)
+{
+    if (cut_back_error)
+        *cut_back_error = 0;
     off_t old_length = lseek(fd, 0, SEEK_END);
-    bool written = old_length >= 0 && write_all(fd, bytes, len);
-    if (written && sync)
-        written = file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    if (!written && old_length >= 0)
-        file_io.truncate(fd, static_cast<long>(old_length));
-    bool closed = file_io.close(fd) == 0;
-    return written && closed;
+    bool whole = old_length >= 0 && write_all(fd, bytes, len);
+    if (whole && sync)
+        whole = file_io.sync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (whole) {
+        int kept = close_keeping_open(fd, whole);
+        if (whole || kept < 0) {
+            if (kept >= 0)
+                close(kept);
+            return whole;
+        }
+        fd = kept;
+    }
+    int error = errno;
+    if (old_length >= 0 && file_io.truncate(fd, static_cast<long>(old_length)) != 0 && cut_back_error)
+        *cut_back_error = errno;
+    close(fd);
+    errno = error;
+    return false;
 }
 
 namespace {

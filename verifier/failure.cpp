@@ -24,10 +24,15 @@ void report_open_error(const char *path)
     print_text("\001h\001r\001iError\001n\001r\001h opening %s\r\n", path);
 }
 
+void show_write_error(const char *path)
+{
+    print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
+}
+
 void report_write_error(const char *path)
 {
     tell_operator_failure("can't write", path, errno);
-    print_text("\001h\001r\001iError\001n\001r\001h writing %s\r\n", path);
+    show_write_error(path);
 }
 
 void write_moduser_lines(std::FILE *out)
@@ -138,9 +143,9 @@ bool replace_file(const char *path, const built_lines &lines)
 // True only when every byte reached the file; failures are reported here.
 bool append_to_file(int fd, const char *path, const built_lines &lines)
 {
-    bool ok = append_and_close(fd, lines.bytes, lines.len, true);
+    bool ok = append_reporting(fd, path, lines.bytes, lines.len, true);
     if (!ok)
-        report_write_error(path);
+        show_write_error(path);
     return ok;
 }
 

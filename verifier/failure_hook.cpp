@@ -196,8 +196,7 @@ void report(const char *format, ...)
         return;
     }
     std::string line = std::string("    ") + text + "\r\n";
-    if (!append_and_close(fd, line.data(), line.size(), true))
-        tell_operator_failure("can't write", log.c_str(), errno);
+    append_reporting(fd, log.c_str(), line.data(), line.size(), true);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ int draw_run_chance(int n)
     return v % divisor;
 }
 
-gate_outcome decide_gate(bool debug, int r, std::int8_t skip_level, std::int8_t caller_level)
+gate_outcome decide_gate(bool debug, int r, int skip_level, int caller_level)
 {
     if (debug)
         return GATE_ASK;

@@ -51,7 +51,7 @@ enum gate_outcome { GATE_ASK, GATE_NOT_DRAWN, GATE_TRUSTED, GATE_SYSOP };
 int run_chance_value(const char *text);
 // r from the next generator value: 1 lets the run go on.
 int draw_run_chance(int n);
-gate_outcome decide_gate(bool debug, int r, std::int8_t skip_level, std::int8_t caller_level);
+gate_outcome decide_gate(bool debug, int r, int skip_level, int caller_level);
 // Runs the gate with its messages; returns only when the caller is asked.
 void run_gate(int r);
 

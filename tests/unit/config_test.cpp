@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"RunChanceTwoCharacters", 1, "123", "12"},
         line_case{"CreditsTenCharacters", 15, "-123456789012", "-123456789"},
         line_case{"NotifyPathBackslashes", 16, "D:\\CRVN\\DATA\\MSGS\\", "D:/CRVN/DATA/MSGS/"},
-        line_case{"NotifyUserFourDigits", 17, "000123", "0001"},
+        line_case{"NotifyUserFourDigits", 17, "0001  ", "0001"},
+        // One more than four: a line that names no user is not cut into one.
+        line_case{"NotifyUserLongerKeepsAFifth", 17, "000123", "00012"},
         line_case{"LogPathGetsFileName", 18, "D:\\CRVN\\LOGS\\", "D:/CRVN/LOGS/QUIZGATE.LOG"},
         line_case{"LogPathLongerThan27Whole", 18, "/a/very/long/path/for/the/logs/", "/a/very/long/path/for/the/logs/QUIZGATE.LOG"},
         line_case{"LogPath255Whole", 18, "/" + std::string(253, 'L') + "/  \tcomment", "/" + std::string(253, 'L') + "/QUIZGATE.LOG"},

@@ -144,7 +144,9 @@ std::vector<field_case> field_cases()
         make_case("SevenBit", [](door_sys_values &v) { v.graphics = "7E"; }, {{"caller_term", "0"}}),
         make_case("GraphicsLowerCase", [](door_sys_values &v) { v.graphics = "gr"; }, {{"caller_term", "3"}}),
         // a level above the gate's signed range stays a system operator's
-        make_case("LevelAbove127", [](door_sys_values &v) { v.level = "255"; }, {{"caller_level", "127"}}),
+        make_case("LevelAbove127", [](door_sys_values &v) { v.level = "255"; }, {{"caller_level", "255"}}),
+        make_case("LevelWhole", [](door_sys_values &v) { v.level = "65535"; }, {{"caller_level", "65535"}}),
+        make_case("LevelBeyondItsField", [](door_sys_values &v) { v.level = "70000"; }, {{"caller_level", "65535"}}),
         make_case("LevelNinety", [](door_sys_values &v) { v.level = "90"; }, {{"caller_level", "90"}}),
         make_case("RowsAndUser", [](door_sys_values &v) { v.rows = "50"; v.user_number = "1234"; },
                   {{"caller_rows", "50"}, {"caller_number", "1234"}}),

@@ -269,8 +269,9 @@ std::vector<drop_case> drop_cases()
          .lines = set_lines({{B(9), "  nine\t "}, {B(10), std::string(27, 't')}}),
          .checks = {{"dropline_b9", "  nine\t \n"}, {"dropline_b10", std::string(26, 't')}}},
 
-        // numbers, modulo 2^32 and then the field's low bits
-        {.name = "NumbersKeepLowBits",
+        // numbers, each limited to its field's range: a value outside it is
+        // the nearest end of the range, never its low bits
+        {.name = "NumbersOutsideTheirRangeTakeItsEnd",
          .lines = set_lines({{7, "300"},
                              {8, "4294967295"},
                              {9, "70000"},
@@ -283,18 +284,18 @@ std::vector<drop_case> drop_cases()
                              {22, "2147483648"},
                              {31, "-1"},
                              {B(11), "65539"}}),
-         .checks = {{"node_count", "44"},
+         .checks = {{"node_count", "255"},
                     {"this_node", "255"},
-                    {"seconds_left", "4464"},
+                    {"seconds_left", "65535"},
                     {"caller_rows", "-1"},
-                    {"dropline_12", "-1"},
-                    {"caller_level", "44"},
-                    {"caller_number", "1"},
-                    {"status_check", "0"},
-                    {"dropline_20", "65535"},
-                    {"dropline_22", "-2147483648"},
-                    {"status_word_addr", "4294967295"},
-                    {"idle_options", "3"}}},
+                    {"dropline_12", "2147483647"},
+                    {"caller_level", "255"},
+                    {"caller_number", "65535"},
+                    {"status_check", "255"},
+                    {"dropline_20", "0"},
+                    {"dropline_22", "2147483647"},
+                    {"status_word_addr", "0"},
+                    {"idle_options", "65535"}}},
         {.name = "NumbersWithSignsSpacesAndText",
          .lines = set_lines({{7, " +12abc"},
                              {8, "\t3"},
@@ -308,14 +309,18 @@ std::vector<drop_case> drop_cases()
          .checks = {{"node_count", "12"},
                     {"this_node", "3"},
                     {"seconds_left", "0"},
-                    {"caller_rows", "-56"},
+                    {"caller_rows", "127"},
                     {"dropline_12", "-2147483648"},
-                    {"caller_level", "-128"},
-                    {"dropline_22", "1215752191"},
-                    {"status_word_addr", "0"},
-                    {"idle_options", "65535"}}},
-        {.name = "LevelMinusOne", .lines = set_lines({{13, "-1"}, {31, "305419896"}}),
-         .checks = {{"caller_level", "-1"}, {"status_word_addr", "305419896"}}},
+                    {"caller_level", "128"},
+                    {"dropline_22", "2147483647"},
+                    {"status_word_addr", "4294967295"},
+                    {"idle_options", "0"}}},
+        // A system operator's level above 127 is read whole, not as a
+        // negative number.
+        {.name = "LevelsAbove127", .lines = set_lines({{13, "200"}, {31, "305419896"}}),
+         .checks = {{"caller_level", "200"}, {"status_word_addr", "305419896"}}},
+        {.name = "Level255", .lines = set_lines({{13, "255"}}), .checks = {{"caller_level", "255"}}},
+        {.name = "LevelMinusOne", .lines = set_lines({{13, "-1"}}), .checks = {{"caller_level", "0"}}},
 
         // hexadecimal
         {.name = "Line21Hex", .lines = set_lines({{21, "1aF"}}), .checks = {{"dropline_21", "431"}}},
@@ -499,6 +504,18 @@ TEST_P(DropLine, Converts)
 
 INSTANTIATE_TEST_SUITE_P(Table, DropLine, ::testing::ValuesIn(drop_cases()),
                          [](const auto &info) { return info.param.name; });
+
+// The operator learns which line held a value its field cannot hold.
+TEST_F(DoorInit, ValueOutsideItsRangeIsToldToTheOperator)
+{
+    drop_values values = sample_drop();
+    values.level = 300;
+    write_drop(drop_lines(values));
+    door_init();
+    EXPECT_EQ(door.caller_level, 255);
+    ASSERT_EQ(fake.operator_lines.size(), 1u);
+    EXPECT_EQ(fake.operator_lines[0], "line 13 of node1/XTRN.DAT: 300 is outside 0 to 255; taken as 255");
+}
 
 TEST_F(DoorInit, StatusOverrideReplacesLine31AndIsUsedOnce)
 {

@@ -255,7 +255,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
 {
     const std::string refused = "\033[1m\033[31m\033[5mError\033[0m\033[31m\033[1m USER TO NOTIFY in QUIZGATE.CFG "
                                 "is not four digits: no notice sent" + enter;
-    for (const char *user : {"../x", "..", "", "12", "12a4", " 001", "001 ", "-001"}) {
+    for (const char *user : {"../x", "..", "", "12", "12a4", " 001", "001 ", "-001", "99999", "12345"}) {
         sample_config();
         door.current_attr = 7; // as each run starts
         verifier_config.notify_user.assign(user);
@@ -266,7 +266,9 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
     EXPECT_FALSE(path_exists("x.MSG"));
     EXPECT_FALSE(path_exists(".MSG"));
     EXPECT_FALSE(path_exists("msgs/0001.MSG"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), repeated(log_bytes("12345", "54321"), 8));
+    EXPECT_FALSE(path_exists("msgs/9999.MSG")) << "five digits are not cut to four";
+    EXPECT_FALSE(path_exists("msgs/1234.MSG"));
+    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), repeated(log_bytes("12345", "54321"), 10));
 
     sample_config();
     door.current_attr = 7;
@@ -333,6 +335,8 @@ TEST_F(FailureActions, FailedLogWriteIsReported)
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
 }
 
+// The notice file is never opened through a link, even to a device: the
+// open fails and no message is claimed.
 TEST_F(FailureActions, FailedNoticeWriteClaimsNoMessage)
 {
     if (!full_device_usable())
@@ -340,7 +344,7 @@ TEST_F(FailureActions, FailedNoticeWriteClaimsNoMessage)
     ASSERT_EQ(symlink("/dev/full", "msgs/0001.MSG"), 0);
     send_notice();
     std::string out = take_output();
-    EXPECT_EQ(out.rfind(write_error("msgs/0001.MSG"), 0), 0u) << out;
+    EXPECT_NE(out.find("opening msgs/0001.MSG"), std::string::npos) << out;
     EXPECT_EQ(out.find("Message Sent to Sysop"), std::string::npos) << out;
 }
 

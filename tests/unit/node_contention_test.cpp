@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "board_fixture.h"
 #include "door.h"
@@ -331,6 +334,68 @@ std::string numbered(int sender, int number)
     char text[16];
     std::snprintf(text, sizeof text, "#%02d.%03d\r\n", sender, number);
     return text;
+}
+
+// Writers that each write node 2's record under its lock, in two pieces
+// with a moment between (as a node does whose first write came up short),
+// every byte of a record the same. A look without the exclusive lock, as the
+// node list and the message checks take, must never see two writers' bytes.
+TEST_F(OtherNodes, LooksAtARecordThatOthersKeepWritingAreNeverTorn)
+{
+    make({in_use(7), in_use(3), in_use(5)});
+    use_real_clock();
+    const std::string uniform(node_record_size, '\0');
+    ASSERT_EQ(pwrite(handle, uniform.data(), uniform.size(), node_record_size), node_record_size);
+    constexpr int writers = 16;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            int fd = open(node_file().c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            unsigned char value = static_cast<unsigned char>(w + 1);
+            unsigned char bytes[node_record_size];
+            std::memset(bytes, value, sizeof bytes);
+            struct flock lock = {};
+            lock.l_whence = SEEK_SET;
+            lock.l_start = node_record_size;
+            lock.l_len = node_record_size;
+            while (!stop.load(std::memory_order_relaxed)) {
+                lock.l_type = F_WRLCK;
+                if (fcntl(fd, F_OFD_SETLKW, &lock) != 0)
+                    continue;
+                ssize_t first = pwrite(fd, bytes, 8, node_record_size);
+                std::this_thread::yield();
+                ssize_t rest = pwrite(fd, bytes + 8, node_record_size - 8, node_record_size + 8);
+                lock.l_type = F_UNLCK;
+                fcntl(fd, F_OFD_SETLK, &lock);
+                if (first != 8 || rest != node_record_size - 8)
+                    break;
+            }
+            close(fd);
+        });
+    }
+    int torn = 0, failed = 0;
+    for (int i = 0; i < 5000; ++i) {
+        node_record r{};
+        if (!read_node(2, r, false)) {
+            ++failed;
+            continue;
+        }
+        std::uint8_t b = r.state;
+        std::uint16_t b16 = static_cast<std::uint16_t>(b | b << 8);
+        std::uint32_t b32 = static_cast<std::uint32_t>(b16) | static_cast<std::uint32_t>(b16) << 16;
+        bool whole = r.error_count == b && r.activity == b && r.user == b16 && r.speed == b16 && r.flags == b16 &&
+                     r.detail == b16 && r.extra == b32;
+        torn += whole ? 0 : 1;
+    }
+    stop = true;
+    for (std::thread &t : threads)
+        t.join();
+    take_output();
+    EXPECT_EQ(torn, 0) << "of 5000 looks";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(OtherNodes, SixteenSendersAndAReaderLoseNoMessage)
