@@ -27,11 +27,11 @@ test-packages:
 test: test-packages
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZGATE_REQUIRE_TESTS=ON -DQUIZGATE_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --timeout 180 -j $(JOBS)
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIZGATE_SANITIZE=ON \
 	      -DQUIZGATE_REQUIRE_TESTS=ON -DQUIZGATE_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout 180 -j $(JOBS)
 
 # The programs, man pages, documents and the door kit under $(PREFIX).
 install: build

@@ -486,13 +486,15 @@ struct hangup_case {
     const char *name;
     std::string typed;       // before the line goes dead
     std::size_t at_field;    // the field drawn this many times
+    int ended_by = 0;        // 0: the line is closed; else the signal the host sends
 };
 
 class QuestionHangUp : public Questions, public ::testing::WithParamInterface<hangup_case> {};
 
-// The run ends at once, with exit code 0. The log gets the entry of a
-// caller who left without answering, and nothing else is written: not even
-// a second wrong answer's files when the line dies at the second try.
+// The run ends at once, with exit code 0 (or, ended by the host's SIGTERM,
+// by that signal). The log gets the entry of a caller who left without
+// answering, and nothing else is written: not even a second wrong answer's
+// files when the line dies at the second try.
 TEST_P(QuestionHangUp, EndsWithCodeZeroAndLogsTheLeaving)
 {
     const hangup_case &tc = GetParam();
@@ -510,8 +512,11 @@ TEST_P(QuestionHangUp, EndsWithCodeZeroAndLogsTheLeaving)
         ASSERT_TRUE(wait_for_after(s, from, tc.typed)) << s.raw;
     }
     ASSERT_TRUE(still_running(s));
-    hang_up(s);
-    EXPECT_EQ(wait_exit(s), 0);
+    if (tc.ended_by)
+        send_signal(s, tc.ended_by);
+    else
+        hang_up(s);
+    EXPECT_EQ(wait_exit(s), tc.ended_by == SIGTERM ? 128 + SIGTERM : 0);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(notice_path()));
     std::string last_line = tc.at_field == 2 ? "But User Answered 1111 Then Left Without Answering"
@@ -525,7 +530,10 @@ TEST_P(QuestionHangUp, EndsWithCodeZeroAndLogsTheLeaving)
 INSTANTIATE_TEST_SUITE_P(During, QuestionHangUp,
                          ::testing::Values(hangup_case{"EmptyField", "", 1}, hangup_case{"WhileTyping", "22", 1},
                                            hangup_case{"SecondTry", "", 2},
-                                           hangup_case{"SecondTryWhileTyping", "222", 2}),
+                                           hangup_case{"SecondTryWhileTyping", "222", 2},
+                                           hangup_case{"EndedByTheHost", "", 1, SIGTERM},
+                                           hangup_case{"EndedByTheHostAtTheSecondTry", "22", 2, SIGTERM},
+                                           hangup_case{"HangUpSignal", "", 1, SIGHUP}),
                          [](const ::testing::TestParamInfo<hangup_case> &info) {
                              return std::string(info.param.name);
                          });

@@ -88,9 +88,12 @@ TEST_F(SetupTest, FileOfAnotherUserAndGroupKeepsItsOwnerGroupAndMode)
 
 // The board's file names in either case: the warning is about the file
 // that the write replaces, found whatever the case of its name.
+// The file is root's, or the installer's user's own in root's group, whose
+// group alone is lost.
 struct name_case {
     const char *name;
     bool lower_case;
+    unsigned file_uid = 0;
 };
 
 void PrintTo(const name_case &c, std::ostream *os) { *os << c.name; }
@@ -109,6 +112,8 @@ TEST_P(SetupRunByAnotherUser, TheSummarySaysTheOwnerWillChange)
     // The board open to everyone, the configuration root's and readable.
     ASSERT_EQ(std::system(("chmod -R a+rwX " + root).c_str()), 0);
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const unsigned file_uid = GetParam().file_uid;
+    ASSERT_EQ(chown(path.c_str(), file_uid, 0), 0);
     session_options o;
     o.program = "/usr/bin/setpriv";
     o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", setup_program(), board.node_dir};
@@ -121,7 +126,8 @@ TEST_P(SetupRunByAnotherUser, TheSummarySaysTheOwnerWillChange)
     std::size_t pause = step_at(pass, "[Hit a key] ");
     run_script(pass, 0, pause);
     std::string summary = output_until("[Hit a key] ");
-    EXPECT_NE(summary.find(wire("NOTE: QUIZGATE.CFG is owned by user 0, group 0; the new file will be owned by\r\n"
+    EXPECT_NE(summary.find(wire("NOTE: QUIZGATE.CFG is owned by user " + std::to_string(file_uid) +
+                                ", group 0; the new file will be owned by\r\n"
                                 "user 65534, group 65534 (only root can keep them).")),
               std::string::npos)
         << summary;
@@ -134,7 +140,8 @@ TEST_P(SetupRunByAnotherUser, TheSummarySaysTheOwnerWillChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SetupRunByAnotherUser,
-                         ::testing::Values(name_case{"UpperCase", false}, name_case{"LowerCase", true}),
+                         ::testing::Values(name_case{"UpperCase", false}, name_case{"LowerCase", true},
+                                           name_case{"OwnFileInAnotherGroup", false, 65534}),
                          [](const ::testing::TestParamInfo<name_case> &info) {
                              return std::string(info.param.name);
                          });

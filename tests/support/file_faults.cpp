@@ -1,36 +1,46 @@
 #include "file_faults.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "platform.h"
 
 namespace {
 
-file_fault armed;
-bool is_armed = false;
+// The armed faults, at most one a step.
+std::vector<file_fault> armed;
 bool struck = false;
 int calls[6] = {};
+
+const file_fault *armed_for(file_step step)
+{
+    for (const file_fault &f : armed)
+        if (f.step == step)
+            return &f;
+    return nullptr;
+}
 
 // True when this call of `step` is one to fail.
 bool strikes(file_step step)
 {
-    int index = static_cast<int>(step);
-    if (!is_armed || armed.step != step)
+    const file_fault *f = armed_for(step);
+    if (!f)
         return false;
-    int call = ++calls[index];
-    if (call < armed.nth || (armed.count > 0 && call >= armed.nth + armed.count))
+    int call = ++calls[static_cast<int>(step)];
+    if (call < f->nth || (f->count > 0 && call >= f->nth + f->count))
         return false;
     struck = true;
-    errno = armed.error;
+    errno = f->error;
     return true;
 }
 
 // The first failing call of a write may take part of its bytes.
 long short_or_fail(file_step step, std::size_t len)
 {
-    bool first = calls[static_cast<int>(step)] == armed.nth;
-    if (first && armed.short_count >= 0 && static_cast<std::size_t>(armed.short_count) < len)
-        return armed.short_count;
+    const file_fault *f = armed_for(step);
+    bool first = calls[static_cast<int>(step)] == f->nth;
+    if (first && f->short_count >= 0 && static_cast<std::size_t>(f->short_count) < len)
+        return f->short_count;
     return -1;
 }
 
@@ -77,17 +87,18 @@ int faulty_truncate(int fd, long length)
 
 void arm_file_fault(const file_fault &fault)
 {
-    armed = fault;
-    is_armed = true;
+    armed.assign(1, fault);
     struck = false;
     for (int &count : calls)
         count = 0;
     file_io = {faulty_write, faulty_pwrite, faulty_sync, faulty_close, faulty_rename, faulty_truncate};
 }
 
+void also_arm_file_fault(const file_fault &fault) { armed.push_back(fault); }
+
 void disarm_file_faults()
 {
-    is_armed = false;
+    armed.clear();
     file_io = posix_file_io;
 }
 

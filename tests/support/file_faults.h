@@ -20,6 +20,9 @@ struct file_fault {
 
 // Arms one fault; the calls of every step are counted from here.
 void arm_file_fault(const file_fault &fault);
+// Arms a fault of another step beside the armed one (a write that fails,
+// then the truncation that would cut it back).
+void also_arm_file_fault(const file_fault &fault);
 // Puts the real file operations back and forgets the fault.
 void disarm_file_faults();
 // Whether the armed fault has struck.

@@ -67,9 +67,9 @@ public:
     bool hold(const std::string &path, short type, off_t start = 0, off_t len = 0)
     {
         int to_child[2], from_child[2];
-        if (pipe(to_child) != 0)
+        if (pipe2(to_child, O_CLOEXEC) != 0)
             return false;
-        if (pipe(from_child) != 0) {
+        if (pipe2(from_child, O_CLOEXEC) != 0) {
             close(to_child[0]);
             close(to_child[1]);
             return false;

@@ -232,7 +232,7 @@ message_load_result run_message_load(const message_load &load, const std::string
     auto status_path = [&](int s) { return root + "sent-" + std::to_string(s) + ".out"; };
 
     int go[2], done[2], results[2];
-    if (pipe(go) != 0 || pipe(done) != 0 || pipe(results) != 0) {
+    if (pipe2(go, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0 || pipe2(results, O_CLOEXEC) != 0) {
         result.error = "pipe";
         return result;
     }

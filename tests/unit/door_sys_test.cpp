@@ -211,6 +211,7 @@ struct named_case {
     const char *option;
     dropfile_format kind;
     const char *caller;
+    bool lower_case = false; // the board's files have lower-case names
 };
 void PrintTo(const named_case &c, std::ostream *os) { *os << c.name; }
 
@@ -223,6 +224,7 @@ TEST_P(NamedDropFile, NameDecidesTheFormat)
     options.host_files = true;
     options.drop.caller_name = "FROM XTRN";
     options.door_sys_drop.caller_name = "FROM DOOR SYS";
+    options.lower_case_names = GetParam().lower_case;
     build();
     write_file(board.node_dir + "DOOR1.SYS", join_lines(door_sys_lines(options.door_sys_drop)));
     door.dropfile_name.assign(GetParam().option);
@@ -236,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(named_case{"DoorSys", "node1/DOOR.SYS", DROPFILE_DOOR_SYS, "FROM DOOR SYS"},
                       named_case{"DoorSysOtherCase", "node1/door.sys", DROPFILE_DOOR_SYS, "FROM DOOR SYS"},
                       named_case{"AnyOtherName", "node1/DOOR1.SYS", DROPFILE_DOOR_SYS, "FROM DOOR SYS"},
-                      named_case{"XtrnDat", "node1/xtrn.dat", DROPFILE_XTRN, "FROM XTRN"}),
+                      named_case{"XtrnDat", "node1/xtrn.dat", DROPFILE_XTRN, "FROM XTRN"},
+                      named_case{"XtrnDatInLowerCase", "node1/xtrn.dat", DROPFILE_XTRN, "FROM XTRN", true},
+                      named_case{"XtrnDatInAnyCase", "node1/Xtrn.Dat", DROPFILE_XTRN, "FROM XTRN", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 using ::testing::ExitedWithCode;

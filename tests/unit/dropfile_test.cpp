@@ -492,6 +492,10 @@ TEST_P(DropLine, Converts)
     lines_t lines = drop_lines(values);
     c.lines(lines);
     write_drop(lines, c.line_end);
+    // The file holds the line ends the case asks for, or the case tests
+    // nothing of its own.
+    const std::string written = read_file(board.node_dir + "XTRN.DAT");
+    ASSERT_EQ(written.find('\r') == std::string::npos, c.line_end == "\n") << "line ends of the fixture";
 
     door_init();
 

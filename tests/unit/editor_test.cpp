@@ -6,6 +6,7 @@
 // after Enter reaches the caller as "\r\r\n".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -522,5 +523,38 @@ const codes_case codes_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Editor, KeepKnownCodes, ::testing::ValuesIn(codes_cases));
+
+} // namespace
+
+namespace {
+
+struct ended_run {};
+
+[[noreturn]] void end_by_unwinding(int) { throw ended_run{}; }
+
+// A harness that stands in for the end of the process by unwinding from
+// the exit routine (as the fuzz targets do) leaves no editor in edit: the
+// next hot key must not find a pointer to the frame that is gone. (In a
+// child process: the way out runs once a process.)
+void edit_until_the_caller_leaves()
+{
+    install_fake_platform();
+    platform.exit_process = end_by_unwinding;
+    door.caller_term = TERM_ANSI | TERM_COLOR;
+    caller_inside_time_limits();
+    fake.connected = false; // the caller hangs up at the first key wait
+    char line[11] = "";
+    try {
+        edit_line(line, 10, MODE_FIELD);
+    } catch (const ended_run &) {
+        std::_Exit(take_line_in_edit() == nullptr ? 0 : 1);
+    }
+    std::_Exit(2);
+}
+
+TEST(EditorEnd, LeftByTheExitRoutineLeavesNoLineInEdit)
+{
+    EXPECT_EXIT(edit_until_the_caller_leaves(), ::testing::ExitedWithCode(0), "");
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 // killed with its children after it, every end logged.
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -45,6 +46,7 @@ protected:
         if (!home.go_back())
             ADD_FAILURE() << "cannot return to " << home.path();
         unsetenv("QUIZGATE_NAME");
+        unsetenv("QUIZGATE_USER");
         remove_tree(dir);
     }
 
@@ -56,10 +58,13 @@ protected:
         return path;
     }
 
+    // The environment as the command was given it: /proc/$$/environ holds
+    // the block the program started with, a name given twice included,
+    // which the shell's own environment would have merged.
     std::string record_script(const std::string &name)
     {
-        return script(name, "{ echo \"args=$#\"; /usr/bin/env | /usr/bin/sort | /bin/grep '^QUIZGATE_'; } > '" + dir +
-                                "record'\n");
+        return script(name, "{ echo \"args=$#\"; /usr/bin/tr '\\0' '\\n' < /proc/$$/environ | /usr/bin/sort | "
+                            "/bin/grep '^QUIZGATE_'; } > '" + dir + "record'\n");
     }
 
     // The log takes the case of the names beside it (the scripts').
@@ -75,6 +80,7 @@ TEST_F(FailureHook, CallerDataOnlyInTheEnvironment)
 {
     door.caller_name.assign("$(touch x) `touch y`;z");
     setenv("QUIZGATE_NAME", "a stale value", 1);
+    setenv("QUIZGATE_USER", "1", 1);
     failure_options.on_fail.assign(record_script("hook").c_str());
     ASSERT_EQ(chdir(dir.c_str()), 0);
     run_failure_hook(5000);
@@ -88,6 +94,42 @@ TEST_F(FailureHook, CallerDataOnlyInTheEnvironment)
     EXPECT_FALSE(path_exists(dir + "x"));
     EXPECT_FALSE(path_exists(dir + "y"));
     EXPECT_EQ(log(), "    On-fail command " + dir + "hook ended with exit status 0\r\n");
+}
+
+// The command never reads the caller's keys: its input is /dev/null,
+// whatever the door's own input holds.
+TEST_F(FailureHook, InputIsTheNullDevice)
+{
+    int keys[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
+    ASSERT_EQ(write(keys[1], "1234\n", 5), 5);
+    int saved_input = dup(STDIN_FILENO);
+    ASSERT_GE(saved_input, 0);
+    ASSERT_EQ(dup2(keys[0], STDIN_FILENO), STDIN_FILENO);
+    failure_options.on_fail.assign(
+        script("hook", "{ /usr/bin/readlink /proc/$$/fd/0; read line && echo \"read $line\"; } > '" + dir +
+                           "record'\n")
+            .c_str());
+    run_failure_hook(5000);
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    close(keys[0]);
+    close(keys[1]);
+    EXPECT_EQ(read_file(dir + "record"), "/dev/null\n");
+}
+
+// An empty entry of PATH is the current directory, as for a shell.
+TEST_F(FailureHook, EmptyPathEntryIsTheCurrentDirectory)
+{
+    record_script("my-hook");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (const char *path : {":/nonexistent", "/nonexistent::/also-not", "/nonexistent:"}) {
+        unlink((dir + "record").c_str());
+        setenv("PATH", path, 1);
+        failure_options.on_fail.assign("my-hook");
+        run_failure_hook(5000);
+        EXPECT_TRUE(path_exists(dir + "record")) << "PATH=" << path;
+    }
 }
 
 TEST_F(FailureHook, FoundOnPath)

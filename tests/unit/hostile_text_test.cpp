@@ -16,6 +16,19 @@
 
 namespace {
 
+// ---- The operator's log ----
+
+// A caller's name or a path from a drop file reaches the host's log as
+// text: every control byte, the terminal's escape among them, becomes '?'.
+TEST(OperatorLine, ControlBytesBecomeQuestionMarks)
+{
+    install_fake_platform();
+    tell_operator("caller %s on %s", "EVIL\x1b[2J\x07NAME\x7f", "node\r\n1");
+    ASSERT_EQ(fake.operator_lines.size(), 1u);
+    EXPECT_EQ(fake.operator_lines[0], "caller EVIL?[2J?NAME? on node??1");
+    restore_platform();
+}
+
 // ---- The routine itself ----
 
 struct clean_case {

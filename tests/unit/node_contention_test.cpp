@@ -244,8 +244,8 @@ TEST_F(OtherNodes, SixteenNodesChangeOneRecordAndNoUpdateIsLost)
     make({in_use(2, 0x0101), shared, in_use(5, 0x0202)});
 
     int go[2], results[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
     std::vector<pid_t> children;
     for (int w = 0; w < writers; ++w) {
         pid_t pid = fork();
@@ -407,9 +407,9 @@ TEST_F(OtherNodes, SixteenSendersAndAReaderLoseNoMessage)
     const std::string shown_file = root + "shown.out";
 
     int go[2], done[2], results[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(done), 0);
-    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(done, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
 
     // The reader: node 1 reads and empties its file until the senders are
     // done, then once more, alone, for what is left; that last read also

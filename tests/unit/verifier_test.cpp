@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"FailExitTooLarge", {"/bbs/node1", "--fail-exit", "256"}, nullptr, COMMAND_BAD_OPTION, "", 0},
         command_case{"FailExitNotANumber", {"/bbs/node1", "--fail-exit", "-1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
         command_case{"OnFailWithoutCommand", {"/bbs/node1", "--on-fail"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"OnFailEmptyCommand", {"/bbs/node1", "--on-fail", ""}, nullptr, COMMAND_BAD_OPTION, "", 0},
         command_case{"HelpBeatsABadOption", {"--fail-exit", "x", "--help"}, nullptr, COMMAND_HELP, "", 0}),
     [](const ::testing::TestParamInfo<command_case> &info) { return std::string(info.param.name); });
 

@@ -277,4 +277,36 @@ INSTANTIATE_TEST_SUITE_P(Paths, WriteFault, ::testing::ValuesIn(cases),
                              return std::string(info.param.path) + info.param.name;
                          });
 
+// A short write whose cut-back fails as well: the operator reads why the
+// write failed first, then why the cut-back failed, and nothing is claimed.
+class CutBackFault : public WriteFault {};
+
+TEST_P(CutBackFault, ReportsTheWriteThenTheCutBack)
+{
+    const write_path &p = path_of(GetParam());
+    fresh_board(p);
+    file_fault write = short_then_full(file_step::write, std::string(p.name) == "Log" ? 2 : 1);
+    arm_file_fault(write);
+    also_arm_file_fault(fails(file_step::truncate, EIO));
+    bool claimed = p.write();
+    disarm_file_faults();
+    take_output();
+
+    EXPECT_FALSE(claimed);
+    std::vector<std::string> about_file;
+    for (const std::string &line : fake.operator_lines)
+        if (line.find(p.file) != std::string::npos)
+            about_file.push_back(line);
+    ASSERT_EQ(about_file.size(), 2u) << testing::PrintToString(fake.operator_lines);
+    EXPECT_EQ(about_file[0], std::string("can't write ") + p.file + ": No space left on device");
+    EXPECT_EQ(about_file[1], std::string("can't cut the unfinished entry back out of ") + p.file +
+                                 ": Input/output error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appends, CutBackFault,
+                         ::testing::Values(fault_case{"Notice", "", {}, OLD_BYTES}, fault_case{"Log", "", {}, OLD_BYTES},
+                                           fault_case{"NodeMessageFile", "", {}, OLD_BYTES},
+                                           fault_case{"UserMessageFile", "", {}, OLD_BYTES}),
+                         [](const ::testing::TestParamInfo<fault_case> &info) { return std::string(info.param.path); });
+
 } // namespace
