@@ -33,9 +33,13 @@ test: test-packages
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout 180 -j $(JOBS)
 
-# The programs, man pages, documents and the door kit under $(PREFIX).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The programs (a Release build, stripped), man pages, documents and the
+# door kit under $(PREFIX); nothing else is built for it.
+INSTALL_BUILD ?= build-install
+install:
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUIZGATE_INSTALL_ONLY=ON
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	cmake --install $(INSTALL_BUILD) --strip --prefix $(PREFIX)
 
 demo: build
 	@$(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
@@ -66,7 +70,7 @@ demo: build
 demo-setup: build
 	@test -d $(DEMO_BOARD)/door || $(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
 	@cd $(DEMO_BOARD)/door && ../../quizgate-setup ../node1; status=$$?; echo; \
-	echo "quizgate-setup ended with exit status $$status (1: file written, 0: nothing written)."
+	echo "quizgate-setup ended with exit status $$status (0: written or left unchanged, 1: failed, 2: usage)."
 	@echo "It edits $(DEMO_BOARD)/door/QUIZGATE.CFG. Run the door on it with:"
 	@echo "  cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
 	@echo "(make demo makes the sample board anew, with the sample configuration.)"
@@ -104,4 +108,4 @@ fuzz-run: fuzz
 	done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD)

@@ -2,6 +2,9 @@
 // (or -d, --debug) and --dropfile PATH in any order; without a directory,
 // the drop file's directory, else CRVNNODE. -h/--help, -V/--version, and
 // --utf8 or QUIZGATE_UTF8=1 for a caller's terminal that speaks UTF-8.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -58,12 +61,25 @@ void take_node_directory(const char *dir)
     door.node_path.assign(dir);
 }
 
+// Standard error, whatever the caller's line is: the one who typed the
+// command line reads it there.
+void refuse_option(const char *arg)
+{
+    std::fprintf(stderr, "%s: unknown option '%s'\n", program_invocation_short_name, arg);
+}
+
 } // namespace
+
+bool looks_like_option(const char *arg)
+{
+    bool slash_letter = arg[0] == '/' && std::isalpha(static_cast<unsigned char>(arg[1])) && arg[2] == '\0';
+    return arg[0] == '-' || slash_letter;
+}
 
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
                                     bool &debug_switch)
 {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (is_any_of(argv[i], {"-h", "--help"}))
             return DOOR_COMMAND_HELP;
         if (is_any_of(argv[i], {"-V", "--version"}))
@@ -74,16 +90,26 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
     debug_switch = false;
     line_utf8 = environment_asks_utf8();
     const char *dir = nullptr;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dropfile") == 0) {
-            if (i + 1 == argc)
-                return DOOR_COMMAND_USAGE;
+        if (options_ended) {
+            dir = argv[i];
+        } else if (std::strcmp(argv[i], "--") == 0) {
+            options_ended = true;
+        } else if (std::strcmp(argv[i], "--dropfile") == 0) {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "%s: --dropfile needs a value\n", program_invocation_short_name);
+                return DOOR_COMMAND_BAD_OPTION;
+            }
             refuse_when_too_long("drop file's path", argv[++i], door.dropfile_name.capacity());
             door.dropfile_name.assign(argv[i]);
         } else if (is_debug_switch(argv[i])) {
             debug_switch = true;
         } else if (std::strcmp(argv[i], "--utf8") == 0) {
             line_utf8 = true;
+        } else if (looks_like_option(argv[i])) {
+            refuse_option(argv[i]);
+            return DOOR_COMMAND_BAD_OPTION;
         } else {
             dir = argv[i]; // the last directory wins
         }

@@ -266,14 +266,25 @@ enum clean_rule {
 std::string clean_text(const char *text, clean_rule rule);
 
 // ---- Command line ----
-enum door_command { DOOR_COMMAND_RUN, DOOR_COMMAND_USAGE, DOOR_COMMAND_HELP, DOOR_COMMAND_VERSION };
+enum door_command {
+    DOOR_COMMAND_RUN,
+    DOOR_COMMAND_USAGE,
+    DOOR_COMMAND_HELP,
+    DOOR_COMMAND_VERSION,
+    DOOR_COMMAND_BAD_OPTION, // an option nobody knows, named on standard error
+};
+// True for an argument that has an option's form: it begins with '-', or
+// is a slash and one letter (the /D of the door's command line).
+bool looks_like_option(const char *arg);
 // Fills node_path (ending in the separator) and dropfile_name (--dropfile
 // PATH) from the arguments; when none names a directory, node_path is the
 // drop file's directory or else `environment_node` (CRVNNODE, or null); a
 // directory too long for node_path is reported and ends the program with
 // exit code 1;
 // `debug_switch` tells whether /D was given. --help and --version are no
-// node directories.
+// node directories. Any other argument of an option's form is refused
+// (DOOR_COMMAND_BAD_OPTION, after a line on standard error naming it);
+// after "--" every argument is a directory.
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
                                     bool &debug_switch);
 

@@ -125,8 +125,11 @@ void run_hotkey_dialog(void (*dialog)())
 }
 
 // A limit's message cannot page: a pause would wait into the same limit.
-[[noreturn]] void end_at_limit(const char *message)
+// The host's log learns whose call a limit ended, as the caller's screen
+// says it.
+[[noreturn]] void end_at_limit(const char *message, const char *reason)
 {
+    tell_operator("%s on node %d: %s; the door ended", door.caller_name.c_str(), door.this_node, reason);
     stop_paging();
     put_text(message);
     door_exit(0);
@@ -265,7 +268,7 @@ int wait_key(std::uint16_t mode)
             check_host_status();
         }
         if (idle >= door.idle_limit)
-            end_at_limit("\r\nInactive too long.\r\n");
+            end_at_limit("\r\nInactive too long.\r\n", "inactive too long");
     }
 }
 
@@ -274,7 +277,7 @@ void check_time_left()
     if (!time_limit_applies())
         return;
     if (platform.now_seconds() - door.started_at > door.seconds_left)
-        end_at_limit("\001_\n\001r\001hTime's up.\n");
+        end_at_limit("\001_\n\001r\001hTime's up.\n", "the caller's time is up");
 }
 
 void check_host_status()

@@ -1,10 +1,10 @@
 // quizgate-setup: the system operator's dialog that creates or changes
 // QUIZGATE.CFG.
 //
-// Exit status: 1 after the file was written and after the usage text; 0
-// when the operator declined to create the file, aborted at the last
-// question, or the file could not be written; 1 from the kit's start-up
-// failures.
+// Exit status: 0 when the file was written or the operator left without
+// writing (declined to create it, aborted at the last question); 1 when it
+// could not start (the kit's start-up failures, an unreadable file) or the
+// write failed; 2 for a wrong command line.
 #include <cstdlib>
 
 #include "platform.h"
@@ -24,7 +24,10 @@ int main(int argc, char **argv)
     case SETUP_USAGE:
         show_setup_usage();
         console_key();
-        door_exit(1);
+        door_exit(setup_exit_usage);
+    case SETUP_BAD_OPTION:
+        show_setup_usage();
+        door_exit(setup_exit_usage);
     case SETUP_RUN:
         break;
     }
@@ -32,6 +35,6 @@ int main(int argc, char **argv)
     load_setup_config();
     show_title();
     if (!run_passes())
-        door_exit(0);
+        door_exit(setup_exit_done);
     write_and_exit();
 }

@@ -36,7 +36,12 @@ inline constexpr std::uint16_t MODE_NUMBER_SETTING = MODE_FIELD | MODE_KEEP_TEXT
 inline constexpr std::uint16_t MODE_COLOUR = MODE_CODES | MODE_KEEP_TEXT | MODE_NO_NEWLINE;
 
 // ---- Command line and start ----
-enum setup_command { SETUP_RUN, SETUP_USAGE, SETUP_HELP, SETUP_VERSION };
+enum setup_command { SETUP_RUN, SETUP_USAGE, SETUP_HELP, SETUP_VERSION, SETUP_BAD_OPTION };
+
+// The installer's exit codes.
+inline constexpr int setup_exit_done = 0;   // the file was written, or the operator left without writing
+inline constexpr int setup_exit_failed = 1; // it could not start, or the write failed
+inline constexpr int setup_exit_usage = 2;  // the command line was wrong
 
 // Fills node_path (ending in the separator) from the arguments or
 // CRVNNODE; "/D" is accepted and ignored. `environment_node` is the

@@ -21,6 +21,7 @@ setup_command read_setup_command_line(int argc, const char *const *argv, const c
     case DOOR_COMMAND_HELP: return SETUP_HELP;
     case DOOR_COMMAND_VERSION: return SETUP_VERSION;
     case DOOR_COMMAND_USAGE: return SETUP_USAGE;
+    case DOOR_COMMAND_BAD_OPTION: return SETUP_BAD_OPTION;
     case DOOR_COMMAND_RUN: break;
     }
     return SETUP_RUN;
@@ -67,7 +68,7 @@ void ask_to_create()
     put_text("\001n");
     if (!create) {
         print_text("\001r\001h\001iQUIZGATE.CFG CREATION CANCELLED\001n");
-        door_exit(0);
+        door_exit(setup_exit_done);
     }
 }
 
@@ -83,7 +84,7 @@ void ask_to_create()
     const char *reason = error == EAGAIN ? "another process holds it locked" : std::strerror(error);
     print_text("\001r\001hQUIZGATE.CFG is there but cannot be %s: %s\r\n\001n", what, reason);
     print_text("Nothing was changed. Run the installer again once the file can be read.\r\n");
-    door_exit(0);
+    door_exit(setup_exit_failed);
 }
 
 } // namespace

@@ -125,7 +125,7 @@ bool run_passes()
     cfg_write_failure failure;
     if (!write_setup_config(setup_config, cfg_file_path().c_str(), &failure)) {
         show_write_failure(failure);
-        door_exit(0);
+        door_exit(setup_exit_failed);
     }
-    door_exit(1);
+    door_exit(setup_exit_done);
 }

@@ -36,6 +36,10 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
     failure_options.on_fail.clear();
     rest.assign(argv, argv + (argc > 0 ? 1 : 0));
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            rest.insert(rest.end(), argv + i, argv + argc); // the kit's parser ends the options there too
+            break;
+        }
         bool exit_option = std::strcmp(argv[i], "--fail-exit") == 0;
         bool command_option = std::strcmp(argv[i], "--on-fail") == 0;
         if (!exit_option && !command_option) {
@@ -82,6 +86,8 @@ command_action read_command_line(int argc, const char *const *argv, const char *
         return COMMAND_HELP;
     if (command == DOOR_COMMAND_VERSION)
         return COMMAND_VERSION;
+    if (command == DOOR_COMMAND_BAD_OPTION)
+        return COMMAND_BAD_OPTION;
     verifier_state.debug_mode = debug ? 1 : 0;
     return command == DOOR_COMMAND_RUN ? COMMAND_RUN : COMMAND_USAGE;
 }

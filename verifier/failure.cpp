@@ -222,6 +222,9 @@ void send_notice()
 {
     verifier_config_record &c = verifier_config;
     if (!is_user_number(c.notify_user.c_str())) {
+        tell_operator("%s line 17: the user to notify, \"%s\", is not four digits: no notice sent of %s's failure "
+                      "on node %d",
+                      cfg_file_name, c.notify_user.c_str(), door.caller_name.c_str(), door.this_node);
         put_text("\001h\001r\001iError\001n\001r\001h USER TO NOTIFY in QUIZGATE.CFG is not four digits: no notice "
                  "sent\r\n");
     } else {
@@ -244,6 +247,9 @@ void send_notice()
 
 void carry_out_failure()
 {
+    // Every fault of the failure actions that follows is about this call.
+    tell_operator("%s (user %u) on node %d failed the question; writing the failure actions",
+                  door.caller_name.c_str(), static_cast<unsigned>(door.caller_number), door.this_node);
     hold_output();
     write_account_change();
     send_notice();

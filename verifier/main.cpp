@@ -15,11 +15,12 @@ int main(int argc, char **argv)
         door_exit(0);
     case COMMAND_BAD_OPTION:
         show_usage();
-        door_exit(1);
+        door_exit(2);
     case COMMAND_VERSION:
         show_version();
         door_exit(0);
     case COMMAND_USAGE:
+        tell_operator("no node directory: give it as the last argument, or in CRVNNODE");
         show_usage();
         console_key();
         door_exit(0);

@@ -256,7 +256,7 @@ TEST_F(DoorSysBoard, BadOptionValuesStopAtOnce)
           std::vector<std::string>{board.node_dir, "--on-fail"}}) {
         pty_session s;
         start(s, args);
-        EXPECT_EQ(wait_exit(s), 1) << args.back();
+        EXPECT_EQ(wait_exit(s), 2) << args.back();
         EXPECT_NE(operator_log().find("quizgate: --"), std::string::npos) << operator_log();
         EXPECT_NE(s.raw.find("usage: quizgate"), std::string::npos) << s.raw;
     }

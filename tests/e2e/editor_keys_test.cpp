@@ -330,6 +330,7 @@ struct small_limit_case {
     long long at;        // the clock, in seconds after the start, once the field waits
     const char *message; // written once
     const char *end;     // its line end
+    const char *logged;  // the host's log line (standard error)
 };
 
 class SmallScreenLimit : public EditorField, public ::testing::WithParamInterface<small_limit_case> {};
@@ -344,6 +345,7 @@ TEST_P(SmallScreenLimit, EndsOnceWithoutAPause)
     options.drop.seconds_left = tc.seconds_left;
     build_board();
     pty_session s;
+    stderr_path = root + "/stderr.log";
     start(s, {board.node_dir}, frozen_clock(clock_start));
     // The header pauses every two lines on the way to the field.
     const std::string pause = "[Hit a key] ";
@@ -374,11 +376,14 @@ TEST_P(SmallScreenLimit, EndsOnceWithoutAPause)
     EXPECT_EQ(s.raw.substr(s.raw.size() - end.size()), end) << ::testing::PrintToString(s.raw);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_NE(read_file(log_path()).find("But User Left Without Answering"), std::string::npos);
+    EXPECT_EQ(read_file(stderr_path), std::string("quizgate: JOHN CALLER on node 1: ") + tc.logged + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SmallScreenLimit,
-                         ::testing::Values(small_limit_case{"TimeUsedUp", 60, 61, "Time's up.", "\r\n"},
-                                           small_limit_case{"Idle", 3600, 300, "Inactive too long.", "\r\r\n"}),
+                         ::testing::Values(small_limit_case{"TimeUsedUp", 60, 61, "Time's up.", "\r\n",
+                                                            "the caller's time is up; the door ended"},
+                                           small_limit_case{"Idle", 3600, 300, "Inactive too long.", "\r\r\n",
+                                                            "inactive too long; the door ended"}),
                          [](const ::testing::TestParamInfo<small_limit_case> &info) {
                              return std::string(info.param.name);
                          });

@@ -58,7 +58,7 @@ TEST_P(SetupUserEntry, TabIsRefusedAndThePromptStartsAgainFromTheValueBefore)
           {"0001", enter_key}});
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(facts_of(cfg_path()), before);
 }
 
@@ -80,7 +80,7 @@ TEST_F(SetupTest, FileOfAnotherUserAndGroupKeepsItsOwnerGroupAndMode)
     ASSERT_EQ(chmod(cfg_path().c_str(), 0600), 0);
     start_on_board();
     pass_setting_run_chance_5(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     file_facts expected{sample_with(cfg_run_chance, "5"), 1234, 5678, 0600};
     EXPECT_EQ(facts_of(cfg_path()), expected);
     EXPECT_EQ(s.raw.find("NOTE:"), std::string::npos) << "root keeps the owner: nothing to warn of";
@@ -134,7 +134,7 @@ TEST_P(SetupRunByAnotherUser, TheSummarySaysTheOwnerWillChange)
     send_keys(s, "x");
     run_script(pass, pause + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     file_facts expected{sample_with(cfg_run_chance, "5"), 65534, 65534, 0644};
     EXPECT_EQ(facts_of(path), expected);
 }
@@ -159,7 +159,7 @@ TEST_F(SetupTest, SymlinkStaysALinkAndItsTargetGetsTheNewBytes)
     const file_facts target_before = facts_of(real_dir + "QUIZGATE.CFG");
     start_on_board();
     pass_setting_run_chance_5(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
 
     char link[256] = {};
     ASSERT_GT(readlink(cfg_path().c_str(), link, sizeof link - 1), 0) << "the link is still a link";
@@ -180,7 +180,7 @@ TEST_F(SetupTest, FileUnderAnotherProcesssLockIsReportedNotOfferedForCreation)
     lock_test::lock_holder other;
     ASSERT_TRUE(other.hold(cfg_path(), F_WRLCK));
     start_setup({board.node_dir});
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(s.raw.find("QUIZGATE.CFG is there but cannot be opened: another process holds it locked"),
               std::string::npos)
         << s.raw;
@@ -197,7 +197,7 @@ TEST_F(SetupTest, DirectoryInPlaceOfTheFileIsReportedAndLeftAlone)
     ASSERT_EQ(unlink(cfg_path().c_str()), 0);
     make_dirs(cfg_path() + "/inside/");
     start_setup({board.node_dir});
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(s.raw.find("QUIZGATE.CFG is there but cannot be read: Is a directory"), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("CREATE QUIZGATE.CFG NOW?"), std::string::npos) << s.raw;
     EXPECT_EQ(entries_of(cfg_path()), std::set<std::string>{"inside"});
@@ -226,7 +226,7 @@ TEST_F(SetupTest, EmptyNumbersAndAnEmptyMessagePathAreAskedAgain)
     then(pass, "LOG FILE PATH:", {{"A DIRECTORY IS NEEDED HERE", ""}, {"LOG FILE PATH:", enter_key}});
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     file_facts expected = before;
     expected.bytes = sample_with(cfg_skip_level, "70");
     EXPECT_EQ(facts_of(cfg_path()), expected);
@@ -246,7 +246,7 @@ TEST_F(SetupTest, MissingDirectoryWarnsAndIsKeptOnlyWhenTheOperatorSaysSo)
           {"THE DIRECTORY /no/such/place/ DOES NOT EXIST", ""}, {"KEEP IT ANYWAY?", "Y"}});
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     file_facts expected = before;
     expected.bytes = sample_with(cfg_log_dir, "/no/such/place/");
     EXPECT_EQ(facts_of(cfg_path()), expected);
@@ -267,7 +267,7 @@ TEST_F(SetupTest, DirectoryAsLongAsItsFieldIsTypedInRowsAndWrittenWhole)
     then(pass, "NOTIFY MESSAGE PATH:", {{"DOES NOT EXIST", ""}, {"KEEP IT ANYWAY?", "Y"}});
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     file_facts expected = before;
     expected.bytes = sample_with(cfg_notify_path, path + "/");
     EXPECT_EQ(facts_of(cfg_path()), expected);
@@ -298,7 +298,7 @@ TEST_F(SetupTest, FirstColourOfOneCodePreviewsAsTheDoorWillShowIt)
     send_keys(s, enter_key);
     run_script(pass, question + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_header_1], A + "h" + A + "c");
 }
 
@@ -322,7 +322,7 @@ TEST_P(SetupFailingStep, NamesTheStepAndLeavesTheOldFile)
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
     pass_setting_run_chance_5(enter_key);
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\n" + GetParam().message +
                               "\r\nQUIZGATE.CFG was left as it was.\r\n")),
               std::string::npos)

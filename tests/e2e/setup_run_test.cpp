@@ -12,7 +12,7 @@
 
 // ---- Start ----
 
-TEST_F(SetupTest, WithoutNodeDirectoryShowsUsageWaitsForAKeyAndEndsWithOne)
+TEST_F(SetupTest, WithoutNodeDirectoryShowsUsageWaitsForAKeyAndEndsWithTwo)
 {
     start_setup({"/d"}, {}, root);
     const std::string usage = wire("usage: quizgate <node directory> [/options]\r\n"
@@ -21,7 +21,7 @@ TEST_F(SetupTest, WithoutNodeDirectoryShowsUsageWaitsForAKeyAndEndsWithOne)
     ASSERT_TRUE(wait_for_output(s, usage)) << s.raw;
     EXPECT_TRUE(still_running(s)) << "ended before the key";
     send_keys(s, "x");
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 2);
     EXPECT_EQ(s.raw, usage);
 }
 
@@ -69,7 +69,7 @@ TEST_F(SetupTest, EnterAtEveryPromptWritesTheSameFile)
     start_on_board();
     run_script(enter_through_pass());
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(read_file(cfg_path()), before);
     EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"QUIZGATE.CFG"});
 }
@@ -104,7 +104,7 @@ TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
     expect_then("[Hit a key] ", "x");
     run_script(enter_through_pass());
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_NE(s.raw.find("#1 UNKNOWN USER"), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("couldn't open"), std::string::npos) << s.raw;
     EXPECT_EQ(read_file(path), before);
@@ -155,7 +155,7 @@ TEST_F(SetupTest, MissingFileCreatedWithEnterStartsEmptyAndWritesANewFile)
     send_keys(s, "10\r");
     run_script(pass, 2);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     std::vector<std::string> expected(29, "");
     expected[cfg_run_chance] = "1";
     expected[1] = "10";
@@ -204,7 +204,7 @@ TEST_F(SetupTest, WriteFailureReportsAndLeavesTheOldFile)
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
     pass_setting_run_chance_5(enter_key);
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\nError writing the new QUIZGATE.CFG: File too large\r\n")),
               std::string::npos)
         << s.raw.substr(seen);

@@ -58,7 +58,7 @@ TEST_P(SetupUserCheck, RefusesTwelveWithoutAllItsZerosAndTakesTwenty)
     send_keys(s, enter_key);
     run_script(pass, step_at(pass, "LOG FILE PATH:") + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_notify_user], "0020");
 }
 
@@ -90,7 +90,7 @@ TEST_P(SetupDirectory, StoresTheEntryEndingInTheSeparator)
     type_at(pass, GetParam().label, erase_field + GetParam().typed + "\r");
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[GetParam().line], GetParam().stored);
 }
 
@@ -122,7 +122,7 @@ TEST_F(SetupTest, FullPathWithoutSeparatorIsAskedAgain)
          {{"MUST FIT IN " + std::to_string(capacity) + " CHARACTERS", ""}, {"NOTIFY MESSAGE PATH:", retry}});
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_notify_path], "/tmp/");
 }
 
@@ -155,7 +155,7 @@ TEST_P(SetupQuestions, LettersAreJoinedAsTyped)
     send_keys(s, enter_key);
     run_script(pass, question + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_questions], GetParam().stored);
 }
 
@@ -178,7 +178,7 @@ TEST_F(SetupTest, NoAtTheQuestionsShowsTheScreenAgainWithTheLettersJustTyped)
                                     {"Is This Correct?", enter_key}});
     run_script(pass);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_questions], "NYY");
 }
 
@@ -214,7 +214,7 @@ TEST_F(SetupTest, ChangedHeaderColoursShowInThePreview)
     send_keys(s, enter_key);
     run_script(pass, question + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_header_1], A + "h" + A + "b" + A + "y" + A + "h");
 }
 
@@ -247,7 +247,7 @@ TEST_P(SetupColourField, PromptStaysIntact)
     send_keys(s, enter_key);
     run_script(pass, next + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_header_1].substr(0, 4), GetParam().stored);
 }
 
@@ -275,7 +275,7 @@ TEST_F(SetupTest, WrongAnswerMessageShowsItsCodesThenItsColour)
     send_keys(s, enter_key);
     run_script(pass, question + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[27], A + "rWrong answer");
 }
 
@@ -311,7 +311,7 @@ TEST_F(SetupTest, NoAtTheSummaryRunsEveryScreenAgainFromTheValuesJustEntered)
     send_keys(s, enter_key);
     run_script(second, log + 1);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
 
     std::vector<std::string> lines = sample_config_lines();
     lines[cfg_run_chance] = "5";

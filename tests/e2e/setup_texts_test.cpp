@@ -98,7 +98,7 @@ TEST_F(SetupTest, EveryTextOfAPassGoesOutInItsOrder)
     std::size_t pass_start = seen;
     run_script(enter_through_pass());
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     std::size_t at = pass_start;
     for (const std::string &text : pass_texts()) {
         std::size_t found = s.raw.find(wire(text), at);
@@ -189,7 +189,7 @@ TEST_F(SetupTest, SummaryAndPreviewPageShowEverySettingAsRendered)
     EXPECT_FALSE(line_3.bold) << "line 2's bright white goes on";
     send_keys(s, enter_key);
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
 }
 
 TEST_F(SetupTest, TwoDigitRunChanceIsOfferedCutToItsOneCharacterPrompt)
@@ -199,6 +199,6 @@ TEST_F(SetupTest, TwoDigitRunChanceIsOfferedCutToItsOneCharacterPrompt)
     start_on_board();
     run_script(enter_through_pass());
     last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_run_chance], "1");
 }

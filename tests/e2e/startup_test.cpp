@@ -282,6 +282,43 @@ TEST_F(DoorTest, StartupFailuresWriteOneLineToStandardError)
     }
 }
 
+// ---- An option that neither program knows ----
+
+// It is named on standard error, the usage line follows, the program ends
+// with exit code 2 and opens nothing: not even a drop file named like the
+// option.
+TEST_F(DoorTest, UnknownOptionIsNamedAndEndsWithTwo)
+{
+    build_board();
+    struct {
+        const char *program;
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {QUIZGATE_BIN, {"--bogus"}, "--bogus"},
+        {QUIZGATE_BIN, {"-x", board.node_dir}, "-x"},
+        {QUIZGATE_BIN, {"--utf-8", board.node_dir}, "--utf-8"},
+        {QUIZGATE_BIN, {board.node_dir, "/X"}, "/X"},
+        {QUIZGATE_SETUP_BIN, {"--bogus", board.node_dir}, "--bogus"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        session_options o;
+        o.program = c.program;
+        o.args = c.args;
+        o.cwd = board.door_dir;
+        o.stderr_path = root + "/stderr.log";
+        pty_session s;
+        ASSERT_TRUE(start_session(s, o));
+        EXPECT_EQ(wait_exit(s), 2) << s.raw;
+        std::string program = std::string(c.program).substr(std::string(c.program).rfind('/') + 1);
+        EXPECT_EQ(read_file(o.stderr_path), program + ": unknown option '" + c.named + "'\n");
+        EXPECT_NE(s.raw.find("usage: quizgate"), std::string::npos) << s.raw;
+        EXPECT_EQ(s.raw.find("Can't open"), std::string::npos) << s.raw;
+    }
+    EXPECT_FALSE(path_exists(board.root + "logs/QUIZGATE.LOG"));
+}
+
 // ---- A lost carrier while the door waits for a key ----
 
 struct hangup_case {

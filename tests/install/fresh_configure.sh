@@ -20,14 +20,7 @@ chmod +x "$work/pkg-config"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A fresh clone: the files git knows (committed or not, ignored ones left
-# out), copied without any build directory.
-if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    mkdir -p "$work/clone"
-    (cd "$src" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 -I{} sh -c 'test ! -e "$1" || cp --parents -P "$1" "$2"' _ {} "$work/clone")
-    src="$work/clone"
-fi
+src=$("$(dirname "$0")/clone_sources.sh" "$src" "$work/clone")
 
 cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPKG_CONFIG_EXECUTABLE="$work/pkg-config" \

@@ -57,7 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"NothingGiven", {}, nullptr, COMMAND_USAGE, "", 0},
         command_case{"OnlySwitchNoEnvironment", {"/D"}, nullptr, COMMAND_USAGE, "", 1},
         command_case{"EmptyEnvironment", {}, "", COMMAND_USAGE, "", 0},
-        command_case{"OtherSwitchIsADirectory", {"/X"}, nullptr, COMMAND_RUN, "/X/", 0},
+        // an option nobody knows is refused, never taken as the directory
+        command_case{"OtherSwitchIsRefused", {"/X"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"UnknownLongOptionIsRefused", {"--bogus"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"MisspeltOptionBesideADirectory", {"--utf-8", "/bbs/node1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"UnknownShortOptionIsRefused", {"/bbs/node1", "-x"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"SlashPathIsADirectory", {"/bb"}, nullptr, COMMAND_RUN, "/bb/", 0},
+        // after "--" every argument is a directory
+        command_case{"DoubleDashEndsTheOptions", {"/D", "--", "-odd-dir"}, nullptr, COMMAND_RUN, "-odd-dir/", 1},
+        command_case{"FailureOptionAfterDoubleDashIsADirectory", {"--", "--fail-exit"}, nullptr, COMMAND_RUN,
+                     "--fail-exit/", 0},
         command_case{"LongPathWhole", {"/0123456789/0123456789/0123456789/0123456789/0123456789"}, nullptr,
                      COMMAND_RUN, "/0123456789/0123456789/0123456789/0123456789/0123456789/", 0},
         // 254 characters and the separator fill node_path exactly
@@ -72,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"ShortDebug", {"-d", "/bbs/node1"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
         command_case{"LongDebug", {"/bbs/node1", "--debug"}, nullptr, COMMAND_RUN, "/bbs/node1/", 1},
         command_case{"Utf8IsNoDirectory", {"--utf8", "/bbs/node1"}, nullptr, COMMAND_RUN, "/bbs/node1/", 0},
-        command_case{"LowerVIsADirectory", {"-v"}, nullptr, COMMAND_RUN, "-v/", 0},
+        command_case{"LowerVIsRefused", {"-v"}, nullptr, COMMAND_BAD_OPTION, "", 0},
         // the drop file's directory is the node's when none is given
         command_case{"DropFileGivesTheDirectory", {"--dropfile", "/bbs/node4/DOOR.SYS"}, nullptr, COMMAND_RUN,
                      "/bbs/node4/", 0},
@@ -81,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"DirectoryBeatsDropFile", {"--dropfile", "/x/DOOR.SYS", "/bbs/node1"}, nullptr, COMMAND_RUN,
                      "/bbs/node1/", 0},
         command_case{"DropFileInTheCurrentDirectory", {"--dropfile", "DOOR.SYS"}, nullptr, COMMAND_RUN, "./", 0},
-        command_case{"DropFileWithoutName", {"/bbs/node1", "--dropfile"}, nullptr, COMMAND_USAGE, "", 0},
+        command_case{"DropFileWithoutName", {"/bbs/node1", "--dropfile"}, nullptr, COMMAND_BAD_OPTION, "", 0},
         command_case{"FailureOptionValuesAreNoDirectory",
                      {"--fail-exit", "3", "/bbs/node1", "--on-fail", "/bbs/hook"}, nullptr, COMMAND_RUN,
                      "/bbs/node1/", 0},
