@@ -47,7 +47,11 @@ void show_setup_help()
                   "                      when none is given\n"
                   "  --utf8              the terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
                   "  -h, --help          show this text\n"
-                  "  -V, --version       show the installer's and the kit's versions\n");
+                  "  -V, --version       show the installer's and the kit's versions\n"
+                  "  --                  the arguments after it are the node directory\n"
+                  "\n"
+                  "exit status: 0 the file was written, or left as it was by the operator;\n"
+                  "1 it could not start, or the write failed; 2 a wrong command line\n");
 }
 
 void show_setup_version()

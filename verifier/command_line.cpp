@@ -120,7 +120,8 @@ void show_help()
                   "                     QUIZGATE_DROPFILE; killed after %d seconds\n"
                   "  --utf8             the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
                   "  -h, --help         show this text\n"
-                  "  -V, --version      show the door's and the kit's versions\n",
+                  "  -V, --version      show the door's and the kit's versions\n"
+                  "  --                 the arguments after it are the node directory\n",
                   failure_hook_timeout_ms / 1000);
 }
 
