@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (read_cfg_lines(path.c_str(), raw) != CFG_READ_OK || !convert_verifier_config(raw))
             return;
         verifier_config_record &c = verifier_config;
+        if (!is_user_number(c.notify_user.c_str()))
+            return; // no notice is sent, so no name is built
         std::size_t dir = c.notify_path.len();
         c.notify_path.append(c.notify_user.c_str());
         c.notify_path.append(".MSG");
