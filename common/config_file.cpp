@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform.h"
+#include "doorkit/platform.h"
 
 verifier_config_record verifier_config;
 

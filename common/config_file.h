@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "door.h"
+#include "doorkit/door.h"
 
 inline constexpr int cfg_line_count = 29;
 inline constexpr const char *cfg_file_name = "QUIZGATE.CFG";

@@ -6,8 +6,8 @@
 // Run it as a host runs a door: hello-door <node directory> (or CRVNNODE).
 #include <cstdlib>
 
-#include "door.h"     // the door context `door` and every kit routine
-#include "platform.h" // platform_start and drain_keys, the start-up steps
+#include <doorkit/door.h>     // the door context `door` and every kit routine
+#include <doorkit/platform.h> // platform_start and drain_keys, the start-up steps
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,5 @@
 // The drop file XTRN.DAT, read by door_init on a scratch board.
-#include "door.h"
+#include "doorkit/door.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

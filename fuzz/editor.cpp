@@ -7,7 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

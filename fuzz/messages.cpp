@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "board_fixture.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "fuzz_support.h"
 
 

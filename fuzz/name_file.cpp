@@ -2,7 +2,7 @@
 // record width, the next 25 are the name looked for, the rest is the file.
 #include <cstring>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

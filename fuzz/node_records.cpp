@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // write failed; 2 for a wrong command line.
 #include <cstdlib>
 
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "setup.h"
 
 int main(int argc, char **argv)

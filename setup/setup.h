@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "config_file.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "maker_notice.h"
 
 // The installer is version 2.00; it shows the version in these pieces.

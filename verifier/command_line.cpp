@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 verifier_state_record verifier_state;

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "config_file.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 namespace {

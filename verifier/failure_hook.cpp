@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "config_file.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 extern char **environ;

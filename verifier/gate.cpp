@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "config_file.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 int run_chance_value(const char *text)

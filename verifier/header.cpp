@@ -5,7 +5,7 @@
 //   ESC [1;1H   cursor to the top left corner
 #include "config_file.h"
 #include "maker_notice.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 void show_header()

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "config_file.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 int main(int argc, char **argv)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "door.h"
+#include "doorkit/door.h"
 
 inline constexpr const char *verifier_version = "2.01";
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "question_run.h"
 
 namespace {

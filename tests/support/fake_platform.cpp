@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "early_end_guard.h"
 #include "utf8_line.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "doorkit/platform.h"
 
 struct scripted_key {
     std::int64_t at_ns; // arrives once the fake monotonic clock reaches this

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform.h"
+#include "doorkit/platform.h"
 
 namespace {
 

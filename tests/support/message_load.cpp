@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 #include "test_text.h"
 
 namespace {

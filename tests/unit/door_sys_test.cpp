@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
 #include "test_dirs.h"
 #include "verifier.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "test_text.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "test_dirs.h"
 #include "test_text.h"
 #include "verifier.h"

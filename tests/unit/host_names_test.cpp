@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "door.h"
+#include "doorkit/door.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "board_fixture.h"
 #include "config_file.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
 #include "verifier.h"
 

@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "board_fixture.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
 #include "message_load.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "test_text.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "board_fixture.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 
 using lock_test::lock_holder;
 using lock_test::probe_lock;

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "test_text.h"
 
 namespace {

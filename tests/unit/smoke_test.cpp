@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
 
 TEST(Smoke, PutTextReachesFake)

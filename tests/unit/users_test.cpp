@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "door.h"
+#include "doorkit/door.h"
 #include "fake_platform.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "config_file.h"
 #include "fake_platform.h"
 #include "file_faults.h"
-#include "platform.h"
+#include "doorkit/platform.h"
 #include "test_dirs.h"
 #include "verifier.h"
 

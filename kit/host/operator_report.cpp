@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 void tell_operator(const char *format, ...)
 {

@@ -1,9 +1,9 @@
 // Platform services built on the replaceable operations: the one buffered
 // writer of both output routes, the keyboard helpers, the host status word
 // and the BIOS-style tick counter.
-#include "platform.h"
+#include "doorkit/platform.h"
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "utf8_line.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 namespace {
 

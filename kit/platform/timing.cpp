@@ -1,7 +1,7 @@
 // The millisecond wait in PC timer ticks, the console-break handler and the
 // kit's random generator.
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "door.h"
+#include "doorkit/door.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 fixed_text<25> looked_up_name;
 

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <strings.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "utf8_line.h"
 
 namespace {

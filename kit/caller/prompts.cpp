@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "door.h"
+#include "doorkit/door.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 door_context door;
 line_record current_line;

@@ -1,7 +1,7 @@
 // POSIX platform layer: the caller's line on standard input and output,
 // raw terminal mode, signals, clocks, and sharing modes as open-file-
 // description locks.
-#include "platform.h"
+#include "doorkit/platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,7 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 #include "key_decoder.h"
 #include "utf8_line.h"
 

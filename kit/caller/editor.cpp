@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door.h"
+#include "doorkit/door.h"
 
 // One call of edit_line.
 struct edit_state {

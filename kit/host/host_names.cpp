@@ -9,7 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "door.h"
+#include "doorkit/door.h"
 
 namespace {
 

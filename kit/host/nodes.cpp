@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "door.h"
-#include "platform.h"
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "platform.h"
+#include "doorkit/platform.h"
 
 inline constexpr std::size_t key_buffer_size = 256;
 
