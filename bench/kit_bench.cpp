@@ -612,7 +612,7 @@ bool prepare_list(const board_layout &board)
     door.node_path.assign(board.node_dir.c_str());
     door_init();
     door.caller_rows = 0; // no screen-full pause in the measurement
-    return door.node_handle >= 0;
+    return kit.node_handle >= 0;
 }
 
 // In a child under strace: the system calls of one list between two
@@ -682,7 +682,7 @@ list_figures bench_one_list(const std::string &self, const std::string &root, in
     }
     f.reads = (self_io("syscr") - reads_before) / repeats;
     f.median_us = median(times);
-    close(door.node_handle);
+    close(kit.node_handle);
     platform.write_out = posix_platform.write_out;
     f.calls = traced_list_calls(self, board, run_root, nodes);
     return f;

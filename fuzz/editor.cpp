@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     door.this_node = 1;
     door.board_data_dir.assign((board + "data/").c_str());
     door.node_status_dir.assign((board + "ctrl/").c_str());
-    door.name_width = 25;
-    door.node_handle = open((board + "ctrl/NODE.DAB").c_str(), O_RDWR);
-    if (door.node_handle < 0)
+    kit.name_width = 25;
+    kit.node_handle = open((board + "ctrl/NODE.DAB").c_str(), O_RDWR);
+    if (kit.node_handle < 0)
         return 0;
     std::unique_ptr<char[]> buf(new char[static_cast<std::size_t>(max) + 1]);
     for (std::size_t i = 0; i < start; ++i)
@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz_run([&] { edit_line(buf.get(), max, mode); });
     if (std::strlen(buf.get()) > static_cast<std::size_t>(max))
         __builtin_trap();
-    close(door.node_handle);
+    close(kit.node_handle);
     return 0;
 }

@@ -64,9 +64,9 @@ void fuzz_begin(const std::uint8_t *data, std::size_t len)
     reset_key_state();
     take_line_in_edit(); // no editor of an earlier input is in edit
     current_line = line_record{};
-    door.output_aborted = 0;
-    door.line_count = 0;
-    door.carry_text.clear();
+    kit.output_aborted = 0;
+    kit.line_count = 0;
+    kit.carry_text.clear();
 }
 
 // The scratch board goes when the fuzzer ends normally.

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     door.node_count = 4;
     door.this_node = 1;
     door.caller_number = 7;
-    door.node_handle = open((board + "ctrl/NODE.DAB").c_str(), O_RDWR);
-    if (door.node_handle < 0)
+    kit.node_handle = open((board + "ctrl/NODE.DAB").c_str(), O_RDWR);
+    if (kit.node_handle < 0)
         return 0;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
     bool finished = false;
@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (finished && (file.size() < clean.size() || file.compare(file.size() - clean.size(), clean.size(), clean) != 0))
             __builtin_trap();
     }
-    close(door.node_handle);
+    close(kit.node_handle);
     return 0;
 }

@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz_write_file(path, data + 2, size - 2);
     door.node_status_dir.assign((board + "ctrl/").c_str());
     door.board_data_dir.assign((board + "data/").c_str());
-    door.name_width = 25;
+    kit.name_width = 25;
     door.node_count = data[0] % 17; // more nodes than this show nothing new
     door.this_node = data[1];
     door.caller_term = data[1] & 3;
     door.xtrn_count = 2;
     door.xtrn_names = names;
-    door.node_handle = open(path.c_str(), O_RDWR);
-    if (door.node_handle < 0)
+    kit.node_handle = open(path.c_str(), O_RDWR);
+    if (kit.node_handle < 0)
         return 0;
     fuzz_run([] {
         int shown = door.node_count < 8 ? door.node_count : 8;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         list_nodes(1);
         change_node_flags(1, flag_node_msg, flag_user_msg);
     });
-    close(door.node_handle);
+    close(kit.node_handle);
     door.xtrn_names = nullptr;
     door.xtrn_count = 0;
     return 0;

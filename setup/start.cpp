@@ -116,7 +116,7 @@ void show_title()
 {
     clear_screen();
     console_print("\x1b[%d;%dH", 1, 1);
-    door.line_count = 0;
+    kit.line_count = 0;
     console_print("\r\n Corvane Information Verifier v%s.%s%s", setup_version_major, setup_version_minor,
                   setup_version_patch);
     console_print("\r\n       Installation Program");

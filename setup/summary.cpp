@@ -74,8 +74,8 @@ bool abort_at_last_chance()
     print_text("\001_\001b\001h%s (y/N) ? \001w", "\r\n\001r\001hLAST CHANCE\r\n\001wABORT WRITING CONFIG FILE?\001g");
     for (;;) {
         int key = wait_key(MODE_UPPER);
-        if (key == 'Y' || key == 3 || door.output_aborted) {
-            door.output_aborted = 0;
+        if (key == 'Y' || key == 3 || kit.output_aborted) {
+            kit.output_aborted = 0;
             put_text("Yes\r\n");
             return true;
         }

@@ -183,12 +183,12 @@ bool replace_with_lines(const char *path, void (*write_lines)(std::FILE *), void
     return written;
 }
 
-// Beside DOOR.SYS the message directory is optional: when none is named
-// or the one named is not there, the notice is left out and the log is
-// still written.
+// On a board whose host keeps no files of its own the message directory is
+// optional: when none is named or the one named is not there, the notice is
+// left out and the log is still written.
 bool notice_skipped(const path_text &notice)
 {
-    if (door.dropfile_kind != DROPFILE_DOOR_SYS)
+    if (door.board.host_files_required)
         return false;
     path_text dir = directory_of(notice.c_str());
     return dir.empty() || !directory_exists(dir.c_str());
@@ -209,8 +209,8 @@ void write_account_change()
         put_text("\r\n\001r\001h\001i\001n\001w\001hBut since your a SysOp we'll Let it Slide\r\n");
         return;
     }
-    if (door.dropfile_kind != DROPFILE_XTRN)
-        return; // only the board's own host reads MODUSER.DAT back
+    if (!door.board.reads_account_changes)
+        return; // a host that does not read MODUSER.DAT back gets none
     path_text path = host_new_path(door.node_path.c_str(), "MODUSER.DAT");
     replace_with_lines(path.c_str(), write_moduser_lines, moduser_stream_failed);
 }

@@ -13,7 +13,7 @@ void show_header()
     const verifier_config_record &c = verifier_config;
     clear_screen();
     console_print("\x1b[%d;%dH", 1, 1);
-    door.line_count = 0;
+    kit.line_count = 0;
     print_text("\r\n%s Corvane Information Verifier%s %s.%s%s%s%s", c.header_color_a[0].c_str(),
                c.header_color_b[0].c_str(), "2", "0", "1", "", "");
     print_text("\r\n%s         SDK Version %sv%s\001n", c.header_color_a[1].c_str(),

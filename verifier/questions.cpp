@@ -194,7 +194,7 @@ void show_configuration()
         if (!verifier_state.passed)
             print_text("%s ,Try Again\r\n", verifier_config.wrong_msg.c_str());
     }
-    door_init();
+    door_reload();
     if (q != QUESTION_NONE && !verifier_state.passed) {
         second_try = true;
         ask_once(q);

@@ -426,8 +426,8 @@ void key_left(edit_state &e)
 void show_insert_mark(const edit_state &e)
 {
     print_text("\x1b[s\x1b[%dC", editor_max - cols(e, 0, e.cursor));
-    std::uint8_t before = door.current_attr;
-    set_attr(static_cast<std::uint8_t>(door.current_attr | 0x88));
+    std::uint8_t before = kit.current_attr;
+    set_attr(static_cast<std::uint8_t>(kit.current_attr | 0x88));
     put_char(insert_mark);
     set_attr(before);
     put_text("\x1b[u");
@@ -473,13 +473,13 @@ int word_wrap(edit_state &e, char *buf, int key)
     while (space >= 0 && e.line[space] != ' ')
         --space;
     if (space < e.max / 2) {
-        door.carry_text.clear();
-        door.carry_text.append_char(static_cast<char>(key));
+        kit.carry_text.clear();
+        kit.carry_text.append_char(static_cast<char>(key));
         return finish_wrapped(e, buf);
     }
     int word_length = e.cursor - space - 1;
-    door.carry_text.assign(e.line + space + 1, static_cast<std::size_t>(word_length));
-    door.carry_text.append_char(static_cast<char>(key));
+    kit.carry_text.assign(e.line + space + 1, static_cast<std::size_t>(word_length));
+    kit.carry_text.append_char(static_cast<char>(key));
     for (int i = cols(e, space, e.cursor); i > 0; --i)
         put_text("\b \b");
     copy_line(e, buf, space);
@@ -552,11 +552,11 @@ void start_line(edit_state &e, const char *buf)
     std::memcpy(e.before, current_line.line_text, current_line.line_len);
     e.before[current_line.line_len] = '\0';
     e.before_attr = current_line.line_start_attr;
-    e.entry_attr = door.current_attr;
+    e.entry_attr = kit.current_attr;
     draw_field(e);
     fixed_text<255> start;
-    start.assign(door.carry_text.c_str());
-    door.carry_text.clear();
+    start.assign(kit.carry_text.c_str());
+    kit.carry_text.clear();
     if (e.mode & MODE_KEEP_TEXT)
         start.append(buf);
     start.cut(static_cast<std::size_t>(e.max));
@@ -674,7 +674,7 @@ void redraw_line_in_edit(edit_state *e)
         set_attr(e->before_attr);
         put_raw(e->before);
         if (ansi())
-            door.current_attr = e->entry_attr;
+            kit.current_attr = e->entry_attr;
     }
     draw_field(*e);
     for (int i = 0; i < e->length; ++i)

@@ -85,7 +85,7 @@ bool save_current_line()
         return false;
     saved_editors[saved_depth] = take_line_in_edit();
     saved_attrs[saved_depth] = current_line.line_start_attr;
-    interrupted_attrs[saved_depth] = door.current_attr;
+    interrupted_attrs[saved_depth] = kit.current_attr;
     std::memcpy(saved_lines[saved_depth], current_line.line_text, current_line.line_len);
     saved_lines[saved_depth][current_line.line_len] = '\0';
     ++saved_depth;
@@ -106,9 +106,9 @@ void restore_current_line()
         set_attr(saved_attrs[saved_depth]);
         put_text(line);
         if (door.caller_term & TERM_ANSI)
-            door.current_attr = interrupted_attrs[saved_depth];
+            kit.current_attr = interrupted_attrs[saved_depth];
     }
-    door.line_count = 0;
+    kit.line_count = 0;
 }
 
 // A hot key's dialog runs between two line feeds; then the interrupted line
@@ -140,7 +140,7 @@ void no_node_list_line() { put_text("\001n\001gThis board offers no node list or
 
 void message_dialog()
 {
-    if (board_without_node_file())
+    if (!door.board.node_records)
         no_node_list_line();
     else
         send_message_dialog();
@@ -148,7 +148,7 @@ void message_dialog()
 
 void node_list_dialog()
 {
-    if (board_without_node_file())
+    if (!door.board.node_records)
         no_node_list_line();
     else
         list_nodes(1);
@@ -218,10 +218,10 @@ int poll_key()
         return 0;
     }
     if (key == KEY_CTRL_C)
-        door.output_aborted = 1;
-    else if (door.output_aborted)
+        kit.output_aborted = 1;
+    else if (kit.output_aborted)
         key = KEY_CTRL_C;
-    if (key == 0 && door.desqview != 0)
+    if (key == 0 && kit.desqview != 0)
         give_up_slice();
     return key;
 }
@@ -239,8 +239,8 @@ void push_key(int key)
 int wait_key(std::uint16_t mode)
 {
     release_output();
-    door.line_count = 0;
-    door.output_aborted = 0;
+    kit.line_count = 0;
+    kit.output_aborted = 0;
     out_flush(); // the echo of the previous key leaves in one write
     std::int64_t start = platform.now_seconds();
     bool bells_rung = false;

@@ -18,6 +18,7 @@
 #include "doorkit/platform.h"
 
 door_context door;
+kit_state kit;
 line_record current_line;
 
 namespace {
@@ -40,11 +41,11 @@ void record_byte(unsigned char ch)
 {
     switch (ch) {
     case '\n':
-        ++door.line_count;
+        ++kit.line_count;
         current_line.line_len = 0;
         break;
     case '\f':
-        door.line_count = 0;
+        kit.line_count = 0;
         current_line.line_len = 0;
         break;
     case '\b':
@@ -53,7 +54,7 @@ void record_byte(unsigned char ch)
         break;
     default:
         if (current_line.line_len == 0)
-            current_line.line_start_attr = door.current_attr;
+            current_line.line_start_attr = kit.current_attr;
         if (current_line.line_len >= line_record_size)
             current_line.line_len = 0;
         current_line.line_text[current_line.line_len++] = static_cast<char>(ch);
@@ -75,8 +76,8 @@ void page_if_full()
 {
     if (paging_stopped)
         return;
-    if (door.caller_rows >= 2 && door.line_count == door.caller_rows - 1) {
-        door.line_count = 0;
+    if (door.caller_rows >= 2 && kit.line_count == door.caller_rows - 1) {
+        kit.line_count = 0;
         pause_screen();
     }
 }
@@ -94,12 +95,12 @@ std::uint8_t monochrome(std::uint8_t a)
 
 void set_foreground(int pc_colour)
 {
-    set_attr(static_cast<std::uint8_t>((door.current_attr & 0xF8) | pc_colour));
+    set_attr(static_cast<std::uint8_t>((kit.current_attr & 0xF8) | pc_colour));
 }
 
 void set_background(int ansi_bits)
 {
-    set_attr(static_cast<std::uint8_t>((door.current_attr & 0x8F) | ansi_bits));
+    set_attr(static_cast<std::uint8_t>((kit.current_attr & 0x8F) | ansi_bits));
 }
 
 void move_right(unsigned count)
@@ -163,16 +164,16 @@ void end_caller_output()
     send_unpaged(held, held_len);
     held_len = 0;
     // Raw, so that neither the abort flag nor a hold can keep it back.
-    if (has_ansi() && door.current_attr != ATTR_NORMAL) {
+    if (has_ansi() && kit.current_attr != ATTR_NORMAL) {
         out_bytes("\x1b[0m", 4);
-        door.current_attr = ATTR_NORMAL;
+        kit.current_attr = ATTR_NORMAL;
     }
 }
 
 void put_text(const char *str)
 {
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p) {
-        if (door.output_aborted)
+        if (kit.output_aborted)
             return;
         if (*p == 0x01) {
             if (p[1] == '\0')
@@ -246,7 +247,7 @@ void set_attr(std::uint8_t attr)
     if (!has_ansi())
         return;
     std::uint8_t a = has_colour() ? attr : monochrome(attr);
-    std::uint8_t cur = door.current_attr;
+    std::uint8_t cur = kit.current_attr;
     if (a == cur)
         return;
     bool reset = (!(a & ATTR_BRIGHT) && (cur & ATTR_BRIGHT)) ||
@@ -265,7 +266,7 @@ void set_attr(std::uint8_t attr)
         if ((a & ATTR_BG) != (cur & ATTR_BG))
             print_text("\x1b[4%dm", ansi_colour[(a & ATTR_BG) >> 4]);
     }
-    door.current_attr = a;
+    kit.current_attr = a;
 }
 
 bool is_kit_code_letter(unsigned char code)
@@ -279,7 +280,7 @@ void apply_code(unsigned char code)
         move_right(code - 127u);
         return;
     }
-    std::uint8_t cur = door.current_attr;
+    std::uint8_t cur = kit.current_attr;
     switch (std::toupper(code)) {
     case '-': if (cur & 0xF8) set_attr(ATTR_NORMAL); break;
     case '_': if (cur & 0xF0) set_attr(ATTR_NORMAL); break;
@@ -316,13 +317,13 @@ void clear_screen()
         print_text("\x1b[2J");
     else
         put_char('\f');
-    door.line_count = 0;
+    kit.line_count = 0;
 }
 
 void pause_screen()
 {
-    std::uint8_t remembered = door.current_attr;
-    door.line_count = 0;
+    std::uint8_t remembered = kit.current_attr;
+    kit.line_count = 0;
     put_text(pause_prompt);
     wait_key(0);
     for (std::size_t i = 0; i < visible_length(pause_prompt); ++i)
@@ -332,17 +333,17 @@ void pause_screen()
 
 void put_hotkey_text(const char *str)
 {
-    set_attr(door.text_attr);
+    set_attr(kit.text_attr);
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p) {
         if (*p == '~' && p[1] != '\0') {
             ++p;
             if (!has_ansi())
                 put_char('(');
-            set_attr(door.hotkey_attr);
+            set_attr(kit.hotkey_attr);
             put_char(*p);
             if (!has_ansi())
                 put_char(')');
-            set_attr(door.text_attr);
+            set_attr(kit.text_attr);
             continue;
         }
         put_char(*p);

@@ -47,9 +47,9 @@ int ask_default_yes(const char *question)
             put_text("Yes\r\n");
             return 1;
         }
-        if (key == 'N' || door.output_aborted) {
+        if (key == 'N' || kit.output_aborted) {
             put_text("No\r\n");
-            door.output_aborted = 0;
+            kit.output_aborted = 0;
             return 0;
         }
     }
@@ -60,9 +60,9 @@ int ask_default_no(const char *question)
     print_text("\001_\001b\001h%s (y/N) ? \001w", question);
     for (;;) {
         int key = wait_key(MODE_UPPER);
-        if (key == 'N' || key == '\r' || door.output_aborted) {
+        if (key == 'N' || key == '\r' || kit.output_aborted) {
             put_text("No\r\n");
-            door.output_aborted = 0;
+            kit.output_aborted = 0;
             return 1;
         }
         if (key == 'Y') {

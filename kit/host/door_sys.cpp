@@ -1,5 +1,5 @@
-// The common drop file DOOR.SYS that most other hosts write: finding the
-// drop file of the node, and reading DOOR.SYS into the door context.
+// The common drop file DOOR.SYS that most other hosts write, read into the
+// door context.
 //
 // DOOR.SYS is a text file of lines ending in CR LF (LF alone is taken too):
 // 31 lines in its short form, 52 in its long form. The lines used here,
@@ -161,29 +161,7 @@ void set_board_directories()
     door.node_count = static_cast<std::uint8_t>(records > 255 ? 255 : records);
 }
 
-bool is_door_sys_name(const char *path)
-{
-    const char *slash = std::strrchr(path, path_sep);
-    return strcasecmp(slash ? slash + 1 : path, "XTRN.DAT") != 0;
-}
-
 } // namespace
-
-dropfile_format find_drop_file(path_text &path)
-{
-    if (!door.dropfile_name.empty()) {
-        path = host_path("", door.dropfile_name.c_str());
-        return is_door_sys_name(path.c_str()) ? DROPFILE_DOOR_SYS : DROPFILE_XTRN;
-    }
-    path = host_path(door.node_path.c_str(), "XTRN.DAT");
-    if (file_exists(path.c_str()))
-        return DROPFILE_XTRN;
-    path_text door_sys = host_path(door.node_path.c_str(), "DOOR.SYS");
-    if (!file_exists(door_sys.c_str()))
-        return DROPFILE_XTRN; // neither: the board's own file is reported missing
-    path = door_sys;
-    return DROPFILE_DOOR_SYS;
-}
 
 bool read_door_sys(const char *path)
 {
@@ -207,7 +185,3 @@ bool read_door_sys(const char *path)
     set_board_directories();
     return true;
 }
-
-bool board_without_node_file() { return door.dropfile_kind == DROPFILE_DOOR_SYS && door.node_handle < 0; }
-
-bool board_without_name_file() { return door.dropfile_kind == DROPFILE_DOOR_SYS && !door.has_name_file; }

@@ -1,235 +1,16 @@
-// Start-up: the drop file XTRN.DAT (or DOOR.SYS, read in door_sys.cpp), the
-// optional INTRCRVN.DAT, the node status file and the record width of the
-// user-name file.
+// Start-up: the caller's data from the drop file (see formats.cpp), the
+// optional INTRCRVN.DAT, NODE.DAB opened for the run, the record width of
+// the user-name file, and the board description those make.
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <type_traits>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
+#include "dropfile_readers.h"
 
 namespace {
-
-// What a line keeps: every field is cut to its width (at most 80), and a
-// directory must fit whole into its 255-character field.
-constexpr std::size_t drop_line_keep = 1023;
-// The widest text field a line gives: an external program's name.
-constexpr std::size_t drop_name_width = 80;
-using drop_line = fixed_text<drop_line_keep>;
-
-// A file read in text mode: a carriage return before a line feed is dropped.
-struct text_file {
-    std::string bytes;
-    std::size_t at = 0;
-    bool line_cut = false; // the last line read was longer than a drop_line
-    int line_number = 0;   // of the last line read, from 1
-    const char *path = "";
-};
-
-bool load_text_file(const char *path, text_file &file)
-{
-    std::string raw;
-    if (!read_whole_file(path, raw))
-        return false;
-    file.bytes.clear();
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            file.bytes.push_back(raw[i]);
-    file.at = 0;
-    return true;
-}
-
-// One whole line, its line feed included, however long it is: a line never
-// spills into the next. At the end of the file the line is empty and the
-// result false.
-bool read_drop_line(text_file &file, drop_line &line)
-{
-    line.clear();
-    file.line_cut = false;
-    if (file.at >= file.bytes.size())
-        return false;
-    ++file.line_number;
-    std::size_t end = file.bytes.find('\n', file.at);
-    end = end == std::string::npos ? file.bytes.size() : end + 1;
-    std::size_t length = end - file.at;
-    file.line_cut = length > line.capacity();
-    // assign stops at a NUL byte, as the line's text does.
-    line.assign(file.bytes.c_str() + file.at, length);
-    file.at = end;
-    return true;
-}
-
-// A decimal line as the number its field holds: leading white space, an
-// optional sign, the digits up to the first non-digit (none: 0). A value
-// outside the field's range is taken as the nearest end of it and the
-// operator is told, so that a level of 200 never reads as -56.
-std::int64_t ranged_number(const text_file &file, const drop_line &line, std::int64_t min, std::int64_t max)
-{
-    const char *p = line.c_str();
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    std::int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (value <= max)
-            value = value * 10 + (*p - '0');
-    if (negative)
-        value = -value;
-    if (value >= min && value <= max)
-        return value;
-    std::int64_t taken = value < min ? min : max;
-    drop_line shown = line;
-    trim_line(shown.data());
-    tell_operator("line %d of %s: %s is outside %lld to %lld; taken as %lld", file.line_number, file.path,
-                  shown.c_str(), static_cast<long long>(min), static_cast<long long>(max),
-                  static_cast<long long>(taken));
-    return taken;
-}
-
-std::uint32_t trimmed_hex(const drop_line &line)
-{
-    drop_line trimmed = line;
-    trim_line(trimmed.data());
-    return parse_hex(trimmed.c_str());
-}
-
-// Lines 5 and 6: a directory below the node directory when it starts with a
-// dot, otherwise the line itself; trimmed either way. A directory that does
-// not fit its field whole is a start-up failure, never cut.
-void directory_rule(path_text &field, const text_file &file, const drop_line &line)
-{
-    drop_line dir = line;
-    trim_line(dir.data());
-    fixed_text<path_text::capacity() + drop_line_keep> full;
-    if (dir.s[0] == '.')
-        full.assign(door.node_path.c_str());
-    full.append(dir.c_str());
-    if (file.line_cut || full.len() > field.capacity()) {
-        tell_operator("line %d of %s: the directory is longer than %zu characters", file.line_number, file.path,
-                      field.capacity());
-        console_print("Line %d of %s: the directory is longer than %zu characters\r\n", file.line_number, file.path,
-                      field.capacity());
-        door_exit(1);
-    }
-    field = full;
-    native_path(field.data());
-}
-
-bool first_is_yes(const drop_line &line)
-{
-    return line.s[0] == 'Y' || line.s[0] == 'y';
-}
-
-void release_names()
-{
-    if (!door.xtrn_names)
-        return;
-    for (std::uint16_t i = 0; i < door.xtrn_count; ++i)
-        std::free(door.xtrn_names[i]);
-    std::free(door.xtrn_names);
-    door.xtrn_names = nullptr;
-}
-
-void read_names(text_file &file)
-{
-    if (door.xtrn_count == 0)
-        return;
-    std::size_t table_bytes = door.xtrn_count * sizeof(char *);
-    door.xtrn_names = static_cast<char **>(std::calloc(door.xtrn_count, sizeof(char *)));
-    if (!door.xtrn_names) {
-        tell_operator_failure("can't allocate the program names of", file.path, errno);
-        console_print("Allocation error 1: %u\r\n", static_cast<unsigned>(table_bytes));
-        door_exit(1);
-    }
-    drop_line line;
-    for (std::uint16_t i = 0; i < door.xtrn_count; ++i) {
-        read_drop_line(file, line);
-        line.cut(drop_name_width);
-        trim_line(line.data());
-        std::size_t size = line.len() + 1;
-        door.xtrn_names[i] = static_cast<char *>(std::malloc(size));
-        if (!door.xtrn_names[i]) {
-            tell_operator_failure("can't allocate the program names of", file.path, errno);
-            console_print("Allocation error 2 (%u): %u\r\n", static_cast<unsigned>(i),
-                          static_cast<unsigned>(size));
-            door_exit(1);
-        }
-        std::memcpy(door.xtrn_names[i], line.c_str(), size);
-    }
-}
-
-void read_main_lines(text_file &file)
-{
-    drop_line line;
-    auto next = [&]() { return read_drop_line(file, line); };
-    // The next line as a number of the field's type, checked for its range.
-    auto number = [&](auto &field) {
-        using type = std::remove_reference_t<decltype(field)>;
-        next();
-        field = static_cast<type>(ranged_number(file, line, std::numeric_limits<type>::min(),
-                                                std::numeric_limits<type>::max()));
-    };
-
-    next(); cut_then_trim(door.caller_name, line, 25);
-    next(); cut_then_trim(door.board_name, line, 40);
-    next(); cut_then_trim(door.sysop_name, line, 40);
-    next(); cut_then_trim(door.chat_name, line, 40);
-    next(); directory_rule(door.node_status_dir, file, line);
-    next(); directory_rule(door.board_data_dir, file, line);
-    number(door.node_count);
-    number(door.this_node);
-    number(door.seconds_left);
-    next();
-    door.caller_term = line.s[0] == 'Y' ? (TERM_ANSI | TERM_COLOR) : line.s[0] == 'M' ? TERM_ANSI : 0;
-    number(door.caller_rows);
-    number(door.dropline_12);
-    next(); // the level: 0 to 255, as the host keeps it
-    door.caller_level = static_cast<std::uint16_t>(ranged_number(file, line, 0, 255));
-    next(); // line 14 is not used
-    next(); door.caller_birth.assign(line.c_str(), 8);
-    next(); door.dropline_16 = line.s[0];
-    number(door.caller_number);
-    next(); door.caller_phone.assign(line.c_str(), 12);
-    number(door.status_check);
-    number(door.dropline_20);
-    next(); door.dropline_21 = static_cast<std::uint16_t>(trimmed_hex(line));
-    number(door.dropline_22);
-    door.dropline_flags = 0;
-    next(); if (first_is_yes(line)) door.dropline_flags |= 0x01;
-    next(); if (first_is_yes(line)) door.dropline_flags |= 0x02;
-    for (auto &field : door.dropline_25_30) {
-        next();
-        cut_then_trim(field, line, 40);
-    }
-    number(door.status_word_addr);
-    number(door.xtrn_count);
-}
-
-void read_trailing_lines(text_file &file)
-{
-    drop_line line;
-    for (auto &field : door.dropline_b1_b4) {
-        read_drop_line(file, line);
-        field.assign(line.c_str(), 26);
-    }
-    read_drop_line(file, line);
-    door.dropline_b5 = trimmed_hex(line);
-    read_drop_line(file, line); cut_then_trim(door.dropline_b6, line, 30);
-    read_drop_line(file, line); cut_then_trim(door.dropline_b7, line, 30);
-    read_drop_line(file, line); cut_then_trim(door.caller_zip, line, 10);
-    read_drop_line(file, line); door.dropline_b9.assign(line.c_str(), 26);
-    read_drop_line(file, line); door.dropline_b10.assign(line.c_str(), 26);
-    if (read_drop_line(file, line))
-        door.idle_options = static_cast<std::uint16_t>(ranged_number(file, line, 0, UINT16_MAX));
-    read_drop_line(file, line); trim_then_cut(door.dropline_b12, line, 25);
-}
 
 // A drop file that cannot be read ends the run as a start-up failure.
 [[noreturn]] void cannot_open(const char *path)
@@ -239,70 +20,55 @@ void read_trailing_lines(text_file &file)
     door_exit(1);
 }
 
-void read_drop_file()
-{
-    path_text path;
-    door.dropfile_kind = find_drop_file(path);
-    door.dropfile_path = path;
-    if (door.dropfile_kind == DROPFILE_DOOR_SYS) {
-        if (!read_door_sys(path.c_str()))
-            cannot_open(path.c_str());
-        release_names();
-        return;
-    }
-    text_file file;
-    if (!load_text_file(path.c_str(), file))
-        cannot_open(path.c_str());
-    file.path = path.c_str();
-    release_names();
-    read_main_lines(file);
-    read_names(file);
-    read_trailing_lines(file);
-}
-
-// INTRCRVN.DAT names the host's status word for this run only: read and
-// delete it.
+// INTRCRVN.DAT names the host's status word for this run only: its first
+// line is read as a number, and the file is deleted.
 void read_status_override()
 {
     path_text path = host_path(door.node_path.c_str(), "INTRCRVN.DAT");
     if (!file_exists(path.c_str()))
         return;
-    text_file file;
-    if (!load_text_file(path.c_str(), file))
+    std::string bytes;
+    if (!read_whole_file(path.c_str(), bytes))
         cannot_open(path.c_str());
-    drop_line line;
-    read_drop_line(file, line);
-    door.status_word_addr = parse_number(line.c_str());
+    door.status_word_addr = parse_number(bytes.c_str());
     unlink(path.c_str());
 }
 
+void read_drop_files()
+{
+    if (!read_caller_data())
+        cannot_open(door.dropfile_path.c_str());
+    if (dropfile_row().kind != DROPFILE_XTRN)
+        release_program_names(); // only XTRN.DAT names them
+    if (dropfile_row().has_status_override)
+        read_status_override();
+}
+
+// NODE.DAB is the board's own on a host that keeps it, and optional beside
+// another host's drop file.
 void open_node_file()
 {
     path_text path = host_path(door.node_status_dir.c_str(), "NODE.DAB");
-    static bool node_file_open = false;
-    if (node_file_open)
-        close(door.node_handle);
-    if (door.dropfile_kind == DROPFILE_DOOR_SYS && !file_exists(path.c_str())) {
-        door.node_handle = -1; // optional beside DOOR.SYS
-        node_file_open = false;
+    door.board.node_records = false;
+    kit.node_handle = -1;
+    if (!door.board.host_files_required && !file_exists(path.c_str()))
         return;
-    }
-    door.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    node_file_open = door.node_handle >= 0;
-    if (door.node_handle < 0) {
+    kit.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (kit.node_handle < 0) {
         tell_operator_failure("can't open", path.c_str(), errno);
         print_text("\r\n\aError opening %s\r\n", path.c_str());
         door_exit(1);
     }
+    door.board.node_records = true;
 }
 
 // A 25-character record ends with its carriage return at byte 25.
 void probe_name_width()
 {
     path_text path = name_file_path();
-    door.has_name_file = door.dropfile_kind == DROPFILE_XTRN || file_exists(path.c_str());
-    if (!door.has_name_file) {
-        door.name_width = 30; // optional beside DOOR.SYS
+    door.board.user_names = door.board.host_files_required || file_exists(path.c_str());
+    if (!door.board.user_names) {
+        kit.name_width = 30;
         return;
     }
     int fd = nopen(path.c_str(), ACCESS_READ);
@@ -314,7 +80,21 @@ void probe_name_width()
     char head[30] = {};
     read_at(fd, 0, head, 26);
     close(fd);
-    door.name_width = head[25] == '\r' ? 25 : 30;
+    kit.name_width = head[25] == '\r' ? 25 : 30;
+}
+
+void set_kit_defaults()
+{
+    door.started_at = static_cast<std::int32_t>(platform.now_seconds());
+    kit.carry_text.clear();
+    set_attr(7);
+    kit.hotkey_attr = 15;
+    kit.text_attr = 2;
+    door.idle_warn = 180;
+    door.idle_limit = 300;
+    kit.line_count = 0;
+    kit.default_msg_node = 0;
+    kit.output_aborted = 0;
 }
 
 } // namespace
@@ -322,20 +102,19 @@ void probe_name_width()
 void door_init()
 {
     install_break_handler();
-    door.desqview = yield_version; // the idle yield of the key wait is always there
-    read_drop_file();
-    if (door.dropfile_kind == DROPFILE_XTRN)
-        read_status_override();
-    door.started_at = static_cast<std::int32_t>(platform.now_seconds());
-    door.carry_text.clear();
-    set_attr(7);
-    door.hotkey_attr = 15;
-    door.text_attr = 2;
-    door.idle_warn = 180;
-    door.idle_limit = 300;
-    door.line_count = 0;
-    door.default_msg_node = 0;
-    door.output_aborted = 0;
+    kit.desqview = yield_version; // the idle yield of the key wait is always there
+    read_drop_files();
+    set_kit_defaults();
+    static bool node_file_open = false;
+    if (node_file_open && kit.node_handle >= 0)
+        close(kit.node_handle);
     open_node_file();
+    node_file_open = kit.node_handle >= 0;
     probe_name_width();
+}
+
+void door_reload()
+{
+    read_drop_files();
+    set_kit_defaults();
 }

@@ -309,17 +309,17 @@ void send_message_dialog()
     const char *sender = sender_name();
     fixed_text<25> sender_copy;
     sender_copy.assign(sender); // username() below may overwrite its storage
-    door.carry_text.clear();
-    if (door.default_msg_node != 0) {
+    kit.carry_text.clear();
+    if (kit.default_msg_node != 0) {
         node_record r;
-        if (!read_node(door.default_msg_node, r, false) || r.state != 3)
-            door.default_msg_node = 0;
+        if (!read_node(kit.default_msg_node, r, false) || r.state != 3)
+            kit.default_msg_node = 0;
     }
     if (list_nodes(0) == 0)
         return;
     print_text("\r\n\001n\001gNumber of node to send message to, \001w\001hA\001n\001gll, or \001w\001hQ\001n\001guit [%u]: "
                "\001w\001h",
-               door.default_msg_node);
+               kit.default_msg_node);
     char choices[] = "QA";
     int choice = get_choice(choices, door.node_count);
     if (choice == 'Q')
@@ -328,10 +328,10 @@ void send_message_dialog()
         send_to_all(sender_copy.c_str());
         return;
     }
-    int target = door.default_msg_node;
+    int target = kit.default_msg_node;
     if (choice & 0x8000) {
         target = choice & 0x7FFF;
-        door.default_msg_node = static_cast<std::uint8_t>(target);
+        kit.default_msg_node = static_cast<std::uint8_t>(target);
     }
     if (target == 0 || target > door.node_count)
         return;

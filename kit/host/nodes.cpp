@@ -62,16 +62,16 @@ void encode(const node_record &r, unsigned char *b)
 bool record_missing(int node)
 {
     struct stat st;
-    return fstat(door.node_handle, &st) == 0 && st.st_size < record_offset(node) + node_record_size;
+    return fstat(kit.node_handle, &st) == 0 && st.st_size < record_offset(node) + node_record_size;
 }
 
 // The first missing record of the run is reported; a drop file that counts
 // more nodes than NODE.DAB holds would otherwise give a line for each.
 void report_missing_record(int node)
 {
-    if (door.node_missing_reported)
+    if (kit.node_missing_reported)
         return;
-    door.node_missing_reported = true;
+    kit.node_missing_reported = true;
     tell_operator("NODE.DAB holds no record for node %d", node);
     print_text("\aNODE.DAB holds no record for node %d\r\n", node);
 }
@@ -81,7 +81,7 @@ bool write_record_bytes(const unsigned char *bytes, long offset)
 {
     std::size_t done = 0;
     while (done < node_record_size) {
-        long n = file_io.pwrite(door.node_handle, bytes + done, node_record_size - done,
+        long n = file_io.pwrite(kit.node_handle, bytes + done, node_record_size - done,
                                 offset + static_cast<long>(done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -101,11 +101,11 @@ bool write_record_bytes(const unsigned char *bytes, long offset)
 bool read_locked(long offset, unsigned char *bytes, std::size_t len, bool keep_exclusive)
 {
     long span = static_cast<long>(len);
-    if (lock_range(door.node_handle, offset, span, keep_exclusive) != SHARE_OK)
+    if (lock_range(kit.node_handle, offset, span, keep_exclusive) != SHARE_OK)
         return false;
-    bool whole = read_at(door.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
+    bool whole = read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
     if (!whole || !keep_exclusive)
-        unlock_range(door.node_handle, offset, span);
+        unlock_range(kit.node_handle, offset, span);
     return whole;
 }
 
@@ -121,7 +121,7 @@ bool read_records(long offset, unsigned char *bytes, std::size_t len, bool lock)
         if (read_locked(offset, bytes, len, lock))
             return true;
     }
-    return !lock && read_at(door.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
+    return !lock && read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
 }
 
 // The records of every node that NODE.DAB holds, in one read under one
@@ -130,7 +130,7 @@ int read_all_records(unsigned char *bytes)
 {
     std::size_t len = static_cast<std::size_t>(door.node_count) * node_record_size;
     struct stat st;
-    if (fstat(door.node_handle, &st) == 0 && static_cast<std::size_t>(st.st_size) < len)
+    if (fstat(kit.node_handle, &st) == 0 && static_cast<std::size_t>(st.st_size) < len)
         len = static_cast<std::size_t>(st.st_size) / node_record_size * node_record_size;
     if (len == 0 || !read_records(0, bytes, len, false))
         return 0;
@@ -299,14 +299,14 @@ bool write_node(int node, const node_record &record)
 {
     long offset = record_offset(node);
     unsigned char old_bytes[node_record_size];
-    bool have_old = read_at(door.node_handle, offset, reinterpret_cast<char *>(old_bytes), sizeof old_bytes) ==
+    bool have_old = read_at(kit.node_handle, offset, reinterpret_cast<char *>(old_bytes), sizeof old_bytes) ==
                     sizeof old_bytes;
     unsigned char bytes[node_record_size];
     encode(record, bytes);
     bool written = write_record_bytes(bytes, offset);
     if (!written && have_old)
         write_record_bytes(old_bytes, offset);
-    unlock_range(door.node_handle, offset, node_record_size);
+    unlock_range(kit.node_handle, offset, node_record_size);
     if (!written) {
         tell_operator_failure("can't write the NODE.DAB record of node", std::to_string(node).c_str(), errno);
         print_text("\aError writing NODE.DAB for node %u\r\n", static_cast<unsigned>(node));
@@ -371,8 +371,8 @@ std::uint16_t list_nodes(int include_self)
             continue;
         print_node_status(i, record);
         ++count;
-        if (door.default_msg_node == 0)
-            door.default_msg_node = static_cast<std::uint8_t>(i);
+        if (kit.default_msg_node == 0)
+            kit.default_msg_node = static_cast<std::uint8_t>(i);
     }
     if (count == 0)
         put_text("\001nNo other active nodes.\r\n");

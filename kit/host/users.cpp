@@ -39,7 +39,7 @@ bool same_name(const char *a, const char *b)
 
 std::uint32_t record_offset(std::uint16_t number)
 {
-    return static_cast<std::uint32_t>(number - 1) * (door.name_width + 2u);
+    return static_cast<std::uint32_t>(number - 1) * (kit.name_width + 2u);
 }
 
 // A name from the `got` bytes (at most name_bytes) that the file holds at
@@ -122,7 +122,7 @@ void begin_username_batch(const std::uint16_t *numbers, int count)
     if (batch_depth++ > 0)
         return; // a list inside a list: the outer batch serves both
     batch_size = 0;
-    if (board_without_name_file())
+    if (!door.board.user_names)
         return; // username answers without the file
     path_text path = name_file_path();
     int fd;
@@ -158,7 +158,7 @@ const char *username(std::uint16_t number)
         looked_up_name = known->name;
         return looked_up_name.c_str();
     }
-    if (board_without_name_file())
+    if (!door.board.user_names)
         return looked_up_name.c_str();
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
@@ -174,7 +174,7 @@ const char *username(std::uint16_t number)
 
 std::uint16_t usernumber(const char *name)
 {
-    if (board_without_name_file())
+    if (!door.board.user_names)
         return 0;
     path_text path = name_file_path();
     int fd = nopen(path.c_str(), ACCESS_READ);
@@ -186,7 +186,7 @@ std::uint16_t usernumber(const char *name)
         print_text("\ausernumber: couldn't open %s\r\n", path.c_str());
         return 0;
     }
-    std::size_t record_size = door.name_width + 2u;
+    std::size_t record_size = kit.name_width + 2u;
     char record[64];
     for (std::uint16_t number = 1; std::fread(record, 1, record_size, stream) == record_size; ++number) {
         char candidate[name_bytes + 1];
@@ -232,7 +232,7 @@ void printfile(char *path)
     text[got] = '\0';
     close(fd);
     put_text(text);
-    door.output_aborted = 0;
+    kit.output_aborted = 0;
     std::free(text);
 }
 

@@ -12,7 +12,7 @@ constexpr std::uint32_t clock_jump_ticks = 127;
 
 } // namespace
 
-void break_handler() { door.output_aborted = 1; }
+void break_handler() { kit.output_aborted = 1; }
 
 // Ends at the (N + 1)-th tick boundary after the call, sleeping to each
 // boundary in turn; a console break ends it early.

@@ -113,8 +113,9 @@ void install_fake_platform()
     out_flush(); // whatever an earlier test left in the writer goes to the fake
     fake = fake_line_state{};
     door = door_context{};
+    kit = kit_state{};
     current_line = line_record{};
-    door.desqview = yield_version; // as door_init sets it: the key wait yields
+    kit.desqview = yield_version; // as door_init sets it: the key wait yields
     reset_key_state();
 }
 

@@ -59,10 +59,11 @@ void become_node(const board_layout &board, int node, unsigned alarm_seconds)
     platform.write_out = capture_write;
     file_io = posix_file_io;
     door = door_context{};
+    kit = kit_state{};
     door.board_data_dir.assign(board.data_dir.c_str());
     door.node_status_dir.assign(board.ctrl_dir.c_str());
-    door.node_handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR | O_CLOEXEC);
-    door.name_width = 25;
+    kit.node_handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR | O_CLOEXEC);
+    kit.name_width = 25;
     door.node_count = 2;
     door.this_node = static_cast<std::uint8_t>(node);
     door.caller_number = node == reader_node ? reader_user : 3;

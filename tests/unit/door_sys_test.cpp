@@ -275,8 +275,8 @@ TEST_F(DoorSys, LowerCaseNamesOfTheBoardsOwnHost)
     EXPECT_EQ(door.dropfile_kind, DROPFILE_XTRN);
     EXPECT_EQ(door.status_word_addr, 4660u);
     EXPECT_FALSE(path_exists(board.node_dir + "intrcrvn.dat"));
-    EXPECT_GE(door.node_handle, 0);
-    EXPECT_EQ(door.name_width, 30);
+    EXPECT_GE(kit.node_handle, 0);
+    EXPECT_EQ(kit.name_width, 30);
     EXPECT_EQ(std::string(username(3)), "MARY MODEM");
     EXPECT_EQ(take_output(), "\x1b[0m") << "no error";
 }
@@ -288,17 +288,17 @@ TEST_F(DoorSys, RunsWithoutTheHostsOtherFiles)
     build();
     write_file(board.node_dir + "INTRCRVN.DAT", "1234\r\n");
     door_init();
-    EXPECT_EQ(door.node_handle, -1);
-    EXPECT_TRUE(board_without_node_file());
-    EXPECT_TRUE(board_without_name_file());
-    EXPECT_EQ(door.name_width, 30);
+    EXPECT_EQ(kit.node_handle, -1);
+    EXPECT_FALSE(door.board.node_records);
+    EXPECT_FALSE(door.board.user_names);
+    EXPECT_EQ(kit.name_width, 30);
     EXPECT_EQ(door.status_word_addr, 0u) << "INTRCRVN.DAT belongs to the other host";
     EXPECT_TRUE(path_exists(board.node_dir + "INTRCRVN.DAT"));
     EXPECT_EQ(std::string(username(1)), "UNKNOWN USER");
     EXPECT_EQ(usernumber("JOHN CALLER"), 0);
     EXPECT_EQ(take_output(), "\x1b[0m") << "only the normal attribute, no error";
     door_init(); // the second start-up of a run
-    EXPECT_EQ(door.node_handle, -1);
+    EXPECT_EQ(kit.node_handle, -1);
 }
 
 TEST_F(DoorSys, UsesTheNodeFileAndNamesBesideIt)
@@ -311,10 +311,10 @@ TEST_F(DoorSys, UsesTheNodeFileAndNamesBesideIt)
     make_dirs(board.node_dir + "USER/");
     write_file(board.node_dir + "USER/NAME.DAT", name_file_bytes({"SAM SYSOP", "JOHN CALLER"}, 25));
     door_init();
-    EXPECT_GE(door.node_handle, 0);
-    EXPECT_FALSE(board_without_node_file());
+    EXPECT_GE(kit.node_handle, 0);
+    EXPECT_TRUE(door.board.node_records);
     EXPECT_EQ(door.node_count, 3);
-    EXPECT_EQ(door.name_width, 25);
+    EXPECT_EQ(kit.name_width, 25);
     EXPECT_EQ(std::string(username(2)), "JOHN CALLER");
 }
 

@@ -565,37 +565,37 @@ TEST_F(DoorInit, SecondCallReadsEverythingAgain)
     EXPECT_STREQ(door.caller_zip.c_str(), "") << "a missing text line empties its field";
     EXPECT_EQ(door.idle_options, 3) << "a missing line B11 leaves the value as it was";
     EXPECT_EQ(door.started_at, fake.wall_base + 90) << "the time limit counts from the second call";
-    EXPECT_GE(door.node_handle, 0);
-    EXPECT_EQ(fcntl(door.node_handle, F_GETFL) & O_ACCMODE, O_RDWR);
+    EXPECT_GE(kit.node_handle, 0);
+    EXPECT_EQ(fcntl(kit.node_handle, F_GETFL) & O_ACCMODE, O_RDWR);
 }
 
 TEST_F(DoorInit, SetsTheKitDefaults)
 {
-    door.hotkey_attr = 1;
-    door.text_attr = 1;
+    kit.hotkey_attr = 1;
+    kit.text_attr = 1;
     door.idle_warn = 1;
     door.idle_limit = 1;
-    door.line_count = 9;
-    door.default_msg_node = 3;
-    door.output_aborted = 1;
-    door.carry_text.assign("left over");
-    door.desqview = 0;
+    kit.line_count = 9;
+    kit.default_msg_node = 3;
+    kit.output_aborted = 1;
+    kit.carry_text.assign("left over");
+    kit.desqview = 0;
     fake.wall_base = 1234567;
     fake.mono_ns = 5LL * 1000000000 + 999;
 
     door_init();
 
-    EXPECT_EQ(door.hotkey_attr, 15);
-    EXPECT_EQ(door.text_attr, 2);
+    EXPECT_EQ(kit.hotkey_attr, 15);
+    EXPECT_EQ(kit.text_attr, 2);
     EXPECT_EQ(door.idle_warn, 180);
     EXPECT_EQ(door.idle_limit, 300);
-    EXPECT_EQ(door.line_count, 0);
-    EXPECT_EQ(door.default_msg_node, 0);
-    EXPECT_EQ(door.output_aborted, 0);
-    EXPECT_TRUE(door.carry_text.empty());
+    EXPECT_EQ(kit.line_count, 0);
+    EXPECT_EQ(kit.default_msg_node, 0);
+    EXPECT_EQ(kit.output_aborted, 0);
+    EXPECT_TRUE(kit.carry_text.empty());
     EXPECT_EQ(door.started_at, 1234572);
-    EXPECT_EQ(door.current_attr, 7);
-    EXPECT_NE(door.desqview, 0) << "the key wait's yield is always there";
+    EXPECT_EQ(kit.current_attr, 7);
+    EXPECT_NE(kit.desqview, 0) << "the key wait's yield is always there";
 }
 
 struct terminal_case {
@@ -615,7 +615,7 @@ TEST_P(DoorInitTerminal, NormalAttributeAtStart)
     write_drop(lines);
     door_init();
     EXPECT_EQ(take_output(), GetParam().sent);
-    EXPECT_EQ(door.current_attr, GetParam().attr_after);
+    EXPECT_EQ(kit.current_attr, GetParam().attr_after);
     door_init();
     EXPECT_EQ(take_output(), "") << "the second call finds attribute 7 already set";
 }
@@ -638,11 +638,11 @@ TEST_F(DoorInit, NodeFileIsSharedWithEveryone)
         EXPECT_EQ(fake.slept_ns, 0);
         EXPECT_EQ(take_output(), "\x1b[0m");
     }
-    ASSERT_GE(door.node_handle, 0);
-    EXPECT_EQ(fcntl(door.node_handle, F_GETFL) & O_ACCMODE, O_RDWR);
+    ASSERT_GE(kit.node_handle, 0);
+    EXPECT_EQ(fcntl(kit.node_handle, F_GETFL) & O_ACCMODE, O_RDWR);
     EXPECT_EQ(lock_test::probe_lock(node_file, F_WRLCK), lock_test::PROBE_GRANTED);
     char record[15];
-    EXPECT_EQ(pread(door.node_handle, record, sizeof record, 15), 15) << "the records are readable";
+    EXPECT_EQ(pread(kit.node_handle, record, sizeof record, 15), 15) << "the records are readable";
 }
 
 TEST_F(DoorInit, InstallsTheConsoleBreakHandler)
@@ -657,7 +657,7 @@ TEST_F(DoorInit, InstallsTheConsoleBreakHandler)
     EXPECT_TRUE(installed);
     if (installed) {
         raise(SIGINT);
-        EXPECT_EQ(door.output_aborted, 1) << "the break sets the flag and the program goes on";
+        EXPECT_EQ(kit.output_aborted, 1) << "the break sets the flag and the program goes on";
     }
     sigaction(SIGINT, &saved, nullptr);
 }
@@ -675,7 +675,7 @@ TEST_P(NameWidth, ProbedFromByte25)
 {
     write_file(board.data_dir + "USER/NAME.DAT", GetParam().bytes);
     door_init();
-    EXPECT_EQ(door.name_width, GetParam().width);
+    EXPECT_EQ(kit.name_width, GetParam().width);
 }
 
 INSTANTIATE_TEST_SUITE_P(

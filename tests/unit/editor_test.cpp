@@ -71,7 +71,7 @@ protected:
     static void terminal(std::uint8_t term)
     {
         door.caller_term = term;
-        door.current_attr = 7;
+        kit.current_attr = 7;
     }
 
     // The caller's buffer; everything past the terminator is filler, so a
@@ -132,9 +132,9 @@ TEST_P(EditLine, LineResultAndBytes)
     EXPECT_EQ(fake.keys.size(), c.unread);
     expect_nothing_past(c.max, c.start.size());
     if ((c.mode & MODE_FIELD) && (c.term & TERM_ANSI) && !(c.mode & MODE_EMPTY_RETURNS)) {
-        EXPECT_EQ(door.current_attr, 7) << "the field's colour was left on";
+        EXPECT_EQ(kit.current_attr, 7) << "the field's colour was left on";
     }
-    EXPECT_TRUE(door.carry_text.empty());
+    EXPECT_TRUE(kit.carry_text.empty());
 }
 
 // Field, filters, start text and the ways a line ends.
@@ -370,13 +370,13 @@ TEST_F(Editor, PcSpecialKeysEditLikeTheirControlBytes)
 
 TEST_F(Editor, CarriedTextStartsTheFieldBeforeTheKeptText)
 {
-    door.carry_text.assign("ab");
+    kit.carry_text.assign("ab");
     fill_buf("9");
     type_keys("c\r");
     EXPECT_EQ(edit_line(buf, 4, 0x00C0), 4);
     EXPECT_STREQ(buf, "ab9c");
     EXPECT_EQ(take_output(), field(4) + "ab9c" + normal + enter);
-    EXPECT_TRUE(door.carry_text.empty());
+    EXPECT_TRUE(kit.carry_text.empty());
 }
 
 struct wrap_case {
@@ -402,7 +402,7 @@ TEST_P(WordWrap, EndsTheLineAndCarriesToTheNextCall)
     EXPECT_EQ(edit_line(buf, 20, c.mode), c.result);
     EXPECT_EQ(std::string(buf), c.line);
     EXPECT_EQ(take_output(), c.out);
-    EXPECT_EQ(std::string(door.carry_text.c_str()), c.carry);
+    EXPECT_EQ(std::string(kit.carry_text.c_str()), c.carry);
     expect_nothing_past(20, 0);
 
     char next[256];
@@ -412,7 +412,7 @@ TEST_P(WordWrap, EndsTheLineAndCarriesToTheNextCall)
     EXPECT_EQ(edit_line(next, 20, c.mode), static_cast<int>(c.carry.size()));
     EXPECT_EQ(std::string(next), c.carry);
     EXPECT_EQ(take_output(), c.next_out);
-    EXPECT_TRUE(door.carry_text.empty());
+    EXPECT_TRUE(kit.carry_text.empty());
 }
 
 const wrap_case wrap_cases[] = {
@@ -440,7 +440,7 @@ TEST_F(Editor, WithoutWrapTheKeyAfterAFullFieldIsIgnored)
     EXPECT_EQ(edit_line(buf, 20, 0), 20);
     EXPECT_STREQ(buf, "hello there you abcd");
     EXPECT_EQ(take_output(), "hello there you abcd" + enter);
-    EXPECT_TRUE(door.carry_text.empty());
+    EXPECT_TRUE(kit.carry_text.empty());
 }
 
 // ---- redraw_field ----

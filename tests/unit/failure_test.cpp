@@ -81,7 +81,7 @@ protected:
             make_dirs(sub);
 
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.caller_level = 20;
         caller_inside_time_limits();
         door.node_path.assign("node/");
@@ -209,7 +209,7 @@ TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
     // Another day, another run: start-up sets attribute 7 and loads the
     // configuration again.
     take_output();
-    door.current_attr = 7;
+    kit.current_attr = 7;
     sample_config();
     verifier_config.credits.assign("-5");
     verifier_state.answer_text.assign("11111");
@@ -257,7 +257,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
                                 "is not four digits: no notice sent" + enter;
     for (const char *user : {"../x", "..", "", "12", "12a4", " 001", "001 ", "-001", "99999", "12345"}) {
         sample_config();
-        door.current_attr = 7; // as each run starts
+        kit.current_attr = 7; // as each run starts
         verifier_config.notify_user.assign(user);
         send_notice();
         EXPECT_EQ(take_output(), refused + yellow + "Log Updated" + enter) << "user '" << user << "'";
@@ -271,7 +271,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
     EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), repeated(log_bytes("12345", "54321"), 10));
 
     sample_config();
-    door.current_attr = 7;
+    kit.current_attr = 7;
     verifier_config.notify_user.assign("0042");
     send_notice();
     EXPECT_EQ(take_output(), confirmations);

@@ -24,7 +24,7 @@ protected:
     {
         install_fake_platform();
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.idle_warn = 180;
         door.idle_limit = 300;
         door.seconds_left = 60000;
@@ -138,17 +138,17 @@ TEST_F(KeyWait, CtrlCAndConsoleBreakDeliverThree)
 {
     type_keys("\003");
     EXPECT_EQ(poll_key(), 3);
-    EXPECT_EQ(door.output_aborted, 1);
-    door.output_aborted = 0;
+    EXPECT_EQ(kit.output_aborted, 1);
+    kit.output_aborted = 0;
     break_handler();
     EXPECT_EQ(poll_key(), 3); // nothing typed
     type_keys("x");
     EXPECT_EQ(poll_key(), 3); // while aborted every key is 3
-    door.output_aborted = 0;
+    kit.output_aborted = 0;
     type_keys("\003y");
     EXPECT_EQ(wait_key(0), 3);
     EXPECT_EQ(wait_key(0), 'y'); // the next wait clears the flag
-    EXPECT_EQ(door.output_aborted, 0);
+    EXPECT_EQ(kit.output_aborted, 0);
 }
 
 TEST_F(KeyWait, PushedKeysComeFirstInOrder)
@@ -196,7 +196,7 @@ TEST_F(KeyWait, HotKeysRedrawTheInterruptedLine)
     for (const auto &tc : cases) {
         const char *hot = tc.key;
         SetUp();
-        door.node_handle = open((dir + "NODE.DAB").c_str(), O_RDWR);
+        kit.node_handle = open((dir + "NODE.DAB").c_str(), O_RDWR);
         door.node_count = 1;
         door.this_node = 1;
         put_text("ok\n\001r\001hName: \001w");
@@ -207,9 +207,9 @@ TEST_F(KeyWait, HotKeysRedrawTheInterruptedLine)
         // The line began before its colour codes were sent, in attribute 7.
         EXPECT_EQ(take_output(), "\r\n\r\n" + tc.dialog + "\r\n\x1b[31m\x1b[1mName: \x1b[37mJo") << int(hot[0]);
         EXPECT_EQ(hotkey_save_depth(), 0);
-        EXPECT_EQ(door.line_count, 0);
-        EXPECT_EQ(door.current_attr, 0x0F);
-        close(door.node_handle);
+        EXPECT_EQ(kit.line_count, 0);
+        EXPECT_EQ(kit.current_attr, 0x0F);
+        close(kit.node_handle);
     }
     remove_tree(dir);
 }
@@ -220,7 +220,7 @@ TEST_F(KeyWait, EmptyInterruptedLineLeavesTheShownAttribute)
 {
     std::string dir = temp_dir("hotkey");
     write_file(dir + "NODE.DAB", node_record_bytes(node_values{}));
-    door.node_handle = open((dir + "NODE.DAB").c_str(), O_RDWR);
+    kit.node_handle = open((dir + "NODE.DAB").c_str(), O_RDWR);
     door.node_count = 1;
     door.this_node = 1;
     put_text("Name\n\001r\001h");
@@ -233,8 +233,8 @@ TEST_F(KeyWait, EmptyInterruptedLineLeavesTheShownAttribute)
     const std::string end = "No other active nodes.\r\r\n\r\n\x1b[31m\x1b[1m";
     ASSERT_GE(out.size(), end.size()) << out;
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << ::testing::PrintToString(out);
-    EXPECT_EQ(door.current_attr, 0x0C);
-    close(door.node_handle);
+    EXPECT_EQ(kit.current_attr, 0x0C);
+    close(kit.node_handle);
     remove_tree(dir);
 }
 
@@ -250,7 +250,7 @@ TEST_F(KeyWait, HotKeyDialogRestartsTheIdleClock)
     mary.user = 3;
     options.nodes[1] = mary;
     board_layout board = make_board(dir, options);
-    door.node_handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR);
+    kit.node_handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR);
     door.node_count = 4;
     door.this_node = 1;
     door.board_data_dir.assign(board.data_dir.c_str());
@@ -264,7 +264,7 @@ TEST_F(KeyWait, HotKeyDialogRestartsTheIdleClock)
         std::_Exit(key == 'x' ? 42 : 1);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(42), "uit \\[2\\]: .*Q\x1b\\[0m\r\n\r\n\a\a\a\a\a$");
-    close(door.node_handle);
+    close(kit.node_handle);
     remove_tree(dir);
 }
 
@@ -388,12 +388,12 @@ TEST_P(YesNo, AnswersAndReplies)
     type_keys(tc.keys);
     EXPECT_EQ(ask_default_yes("Send"), tc.yes_result);
     EXPECT_EQ(take_output(), std::string("\x1b[34m\x1b[1mSend (Y/n) ? \x1b[37m") + tc.yes_reply);
-    EXPECT_EQ(door.output_aborted, 0);
+    EXPECT_EQ(kit.output_aborted, 0);
     SetUp();
     type_keys(tc.keys);
     EXPECT_EQ(ask_default_no("Send"), tc.no_result);
     EXPECT_EQ(take_output(), std::string("\x1b[34m\x1b[1mSend (y/N) ? \x1b[37m") + tc.no_reply);
-    EXPECT_EQ(door.output_aborted, 0);
+    EXPECT_EQ(kit.output_aborted, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, YesNo,
@@ -418,7 +418,7 @@ TEST_P(Choice, ReadsKeyOrNumber)
 {
     const choice_case &tc = GetParam();
     char set[] = "qa";
-    door.current_attr = 0x0E;
+    kit.current_attr = 0x0E;
     type_keys(tc.keys);
     EXPECT_EQ(get_choice(set, tc.max), tc.result);
     EXPECT_EQ(take_output(), tc.output);

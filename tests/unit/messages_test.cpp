@@ -40,7 +40,7 @@ protected:
         install_fake_platform();
         root = temp_dir("messages");
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.caller_level = 50;
         door.caller_number = 7;
         door.caller_name.assign("JOHN CALLER");
@@ -68,10 +68,10 @@ protected:
         nodes = records;
         handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR);
         ASSERT_GE(handle, 0);
-        door.node_handle = handle;
+        kit.node_handle = handle;
         door.board_data_dir.assign(board.data_dir.c_str());
         door.node_status_dir.assign(board.ctrl_dir.c_str());
-        door.name_width = 25;
+        kit.name_width = 25;
         door.node_count = static_cast<std::uint8_t>(records.size());
         door.this_node = static_cast<std::uint8_t>(this_node);
     }
@@ -402,7 +402,7 @@ protected:
 
 TEST_F(MessageDialog, EnterSendsToTheDefaultNode)
 {
-    door.carry_text.assign("left over ");
+    kit.carry_text.assign("left over ");
     type_keys("\rHi there\r");
     send_message_dialog();
     EXPECT_EQ(take_output(),
@@ -413,14 +413,14 @@ TEST_F(MessageDialog, EnterSendsToTheDefaultNode)
     EXPECT_EQ(message_files(), std::set<std::string>{"N002.MSG"});
     EXPECT_EQ(read_file(msgs() + "N002.MSG"), to_one("JOHN CALLER", "Hi there"));
     EXPECT_EQ(read_file(node_file()), records_with({{2, 0x0800}}));
-    EXPECT_EQ(door.default_msg_node, 2);
+    EXPECT_EQ(kit.default_msg_node, 2);
 }
 
 TEST_F(MessageDialog, TypedNumberBecomesTheDefault)
 {
     type_keys("4Yo\r");
     send_message_dialog();
-    EXPECT_EQ(door.default_msg_node, 4);
+    EXPECT_EQ(kit.default_msg_node, 4);
     take_output();
     type_keys("\rAgain\r");
     send_message_dialog();
@@ -437,13 +437,13 @@ TEST_F(MessageDialog, DefaultNodeNoLongerInUseIsReplaced)
         int shown;
     } cases[] = {{3, 2}, {4, 4}, {2, 2}};
     for (const default_case &tc : cases) {
-        door.default_msg_node = tc.before;
+        kit.default_msg_node = tc.before;
         type_keys("q");
         send_message_dialog();
         std::string out = take_output();
         EXPECT_NE(out.find(node_prompt(tc.shown) + "Q\x1b[0m\r\n"), std::string::npos) << int(tc.before);
         EXPECT_TRUE(out.size() >= 7 && out.compare(out.size() - 7, 7, "Q\x1b[0m\r\n") == 0) << "Q ends the dialog";
-        EXPECT_EQ(door.default_msg_node, tc.shown);
+        EXPECT_EQ(kit.default_msg_node, tc.shown);
     }
     EXPECT_TRUE(message_files().empty());
     EXPECT_EQ(read_file(node_file()), records_with());
@@ -463,7 +463,7 @@ TEST_F(MessageDialog, AllNodesByLevel)
     for (const all_case &tc : cases) {
         make({node(3, 2), node(3, 3), node(3, 5, 0x0010), node(4, 6), node(0, 0)});
         door.caller_level = static_cast<std::int8_t>(tc.level);
-        door.default_msg_node = 0;
+        kit.default_msg_node = 0;
         type_keys("aHello all\r");
         send_message_dialog();
         take_output();
@@ -471,7 +471,7 @@ TEST_F(MessageDialog, AllNodesByLevel)
         for (const std::string &file : tc.receivers)
             EXPECT_EQ(read_file(msgs() + file), to_all("JOHN CALLER", "Hello all")) << file;
         EXPECT_EQ(read_file(node_file()), records_with(tc.flags_after)) << "level " << tc.level;
-        EXPECT_EQ(door.default_msg_node, 2);
+        EXPECT_EQ(kit.default_msg_node, 2);
     }
 }
 
@@ -494,7 +494,7 @@ TEST_F(MessageDialog, Refusals)
     for (const refusal_case &tc : cases) {
         make({node(3, 2), node(3, 3), node(0, 0), node(4, 6), node(3, 5, 0x0010), node(3, 6, 0x0011)});
         door.caller_level = static_cast<std::int8_t>(tc.level);
-        door.default_msg_node = 0;
+        kit.default_msg_node = 0;
         type_keys(std::string(tc.typed) + "never sent\r");
         send_message_dialog();
         std::string out = take_output();

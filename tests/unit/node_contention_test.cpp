@@ -66,7 +66,7 @@ protected:
         install_fake_platform();
         root = temp_dir("contention");
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.caller_level = 50;
         door.caller_number = 7;
     }
@@ -85,9 +85,9 @@ protected:
         nodes = records;
         handle = open(node_file().c_str(), O_RDWR);
         ASSERT_GE(handle, 0);
-        door.node_handle = handle;
+        kit.node_handle = handle;
         door.board_data_dir.assign(board.data_dir.c_str());
-        door.name_width = 25;
+        kit.name_width = 25;
         door.node_count = static_cast<std::uint8_t>(records.size());
         door.this_node = static_cast<std::uint8_t>(this_node);
     }
@@ -98,7 +98,7 @@ protected:
     {
         close(handle);
         handle = open(node_file().c_str(), O_RDWR);
-        door.node_handle = handle;
+        kit.node_handle = handle;
     }
 
     // Waits like a node on this machine: nopen's pauses take real time.

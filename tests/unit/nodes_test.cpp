@@ -29,7 +29,7 @@ protected:
         install_fake_platform();
         root = temp_dir("nodes");
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.caller_level = 50;
         door.sysop_name.assign("SAM SYSOP");
         door.chat_name.assign("CHAT GUEST");
@@ -50,7 +50,7 @@ protected:
         open_node_file(O_RDWR);
         door.board_data_dir.assign(board.data_dir.c_str());
         door.node_status_dir.assign(board.ctrl_dir.c_str());
-        door.name_width = 25;
+        kit.name_width = 25;
         door.node_count = static_cast<std::uint8_t>(nodes.size());
         door.this_node = static_cast<std::uint8_t>(this_node);
     }
@@ -61,7 +61,7 @@ protected:
             close(handle);
         handle = open(node_file().c_str(), flags);
         ASSERT_GE(handle, 0);
-        door.node_handle = handle;
+        kit.node_handle = handle;
     }
 
     std::string node_file() const { return board.ctrl_dir + "NODE.DAB"; }
@@ -204,7 +204,7 @@ TEST_F(StatusLine, RecordsToExactBytes)
         door.xtrn_names = names.empty() ? nullptr : names.data();
         door.xtrn_count = static_cast<std::uint16_t>(names.size());
         door.caller_level = static_cast<std::int8_t>(tc.viewer_level);
-        door.current_attr = 7;
+        kit.current_attr = 7;
         take_output();
         print_node_status(tc.node, tc.record);
         EXPECT_EQ(take_output(), tc.expected) << tc.what;
@@ -246,7 +246,7 @@ TEST_F(StatusLine, EveryActivityText)
         {255, 0, "255"},
     };
     for (const activity_case &tc : cases) {
-        door.current_attr = 7;
+        kit.current_attr = 7;
         take_output();
         print_node_status(2, rec(3, tc.activity, 5, 2400, 0, tc.detail));
         EXPECT_EQ(take_output(), label(" 2") + name("PAT PACKET") + tc.text + " at 2400bps\r\n")
@@ -287,14 +287,14 @@ TEST_F(NodeList, OtherActiveNodesAreCountedAndTheFirstBecomesDefault)
 {
     EXPECT_EQ(list_nodes(0), 1);
     EXPECT_EQ(take_output(), "\r\n" + listed(" 3", "MARY MODEM", false));
-    EXPECT_EQ(door.default_msg_node, 3);
+    EXPECT_EQ(kit.default_msg_node, 3);
 }
 
 TEST_F(NodeList, SelfIsListedButNotCounted)
 {
     EXPECT_EQ(list_nodes(1), 1);
     EXPECT_EQ(take_output(), "\r\n" + listed(" 1", "JOHN CALLER", false) + listed(" 3", "MARY MODEM", true));
-    EXPECT_EQ(door.default_msg_node, 3);
+    EXPECT_EQ(kit.default_msg_node, 3);
 }
 
 TEST_F(NodeList, SysopSeesHiddenNodes)
@@ -303,15 +303,15 @@ TEST_F(NodeList, SysopSeesHiddenNodes)
     EXPECT_EQ(list_nodes(0), 2);
     EXPECT_EQ(take_output(),
               "\r\n" + listed(" 3", "MARY MODEM", false) + listed(" 4", "PAT PACKET", true, " [Q]"));
-    EXPECT_EQ(door.default_msg_node, 3);
+    EXPECT_EQ(kit.default_msg_node, 3);
 }
 
 TEST_F(NodeList, DefaultAlreadySetIsKept)
 {
     door.caller_level = 90;
-    door.default_msg_node = 2;
+    kit.default_msg_node = 2;
     EXPECT_EQ(list_nodes(0), 2);
-    EXPECT_EQ(door.default_msg_node, 2);
+    EXPECT_EQ(kit.default_msg_node, 2);
 }
 
 TEST_F(NodeList, NoOtherActiveNodes)
@@ -319,13 +319,13 @@ TEST_F(NodeList, NoOtherActiveNodes)
     make({active(3, 2), active(0, 0), active(5, 3), active(4, 5)});
     EXPECT_EQ(list_nodes(0), 0);
     EXPECT_EQ(take_output(), "\r\nNo other active nodes.\r\r\n");
-    EXPECT_EQ(door.default_msg_node, 0);
+    EXPECT_EQ(kit.default_msg_node, 0);
 
     // Listed with itself, the "no other" line comes after this node's line,
     // in normal colour again.
     EXPECT_EQ(list_nodes(1), 0);
     EXPECT_EQ(take_output(), "\r\n" + listed(" 1", "JOHN CALLER", false) + "\x1b[0mNo other active nodes.\r\r\n");
-    EXPECT_EQ(door.default_msg_node, 0);
+    EXPECT_EQ(kit.default_msg_node, 0);
 }
 
 // Another node holding a record or the name file changes nothing in what

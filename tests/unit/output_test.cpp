@@ -48,7 +48,7 @@ platform_key observing_read_key()
     ++keys_read;
     platform_key key = fake_read_key();
     if (break_at_key)
-        door.output_aborted = 1;
+        kit.output_aborted = 1;
     return key;
 }
 
@@ -73,8 +73,8 @@ protected:
         // A caller well inside every limit of the key wait.
         door.caller_level = 50;
         caller_inside_time_limits();
-        door.text_attr = 2;
-        door.hotkey_attr = 15;
+        kit.text_attr = 2;
+        kit.hotkey_attr = 15;
         door.caller_rows = 0;
     }
 
@@ -89,7 +89,7 @@ protected:
     static void terminal(std::uint8_t term, std::uint8_t attr)
     {
         door.caller_term = term;
-        door.current_attr = attr;
+        kit.current_attr = attr;
     }
 
     static std::string line_text()
@@ -119,7 +119,7 @@ TEST_P(SetAttr, SendsExactSequencesAndTracksAttribute)
     terminal(c.term, c.from);
     set_attr(c.to);
     EXPECT_EQ(take_output(), c.bytes);
-    EXPECT_EQ(door.current_attr, c.result);
+    EXPECT_EQ(kit.current_attr, c.result);
 }
 
 const attr_case attr_cases[] = {
@@ -173,7 +173,7 @@ TEST_F(Output, SameAttributeTwiceSendsNothingTheSecondTime)
     EXPECT_EQ(take_output(), "\033[1m\033[44m");
     set_attr(0x1F);
     EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(door.current_attr, 0x1F);
+    EXPECT_EQ(kit.current_attr, 0x1F);
 }
 
 // ---- Ctrl-A codes ----
@@ -197,7 +197,7 @@ TEST_P(CtrlACode, ChangesAttributeAndSendsExactBytes)
     terminal(c.term, c.from);
     put_text(ctrl_a(c.code).c_str());
     EXPECT_EQ(take_output(), c.bytes);
-    EXPECT_EQ(door.current_attr, c.result);
+    EXPECT_EQ(kit.current_attr, c.result);
 }
 
 const code_case code_cases[] = {
@@ -269,12 +269,12 @@ TEST_F(Output, CodeLettersAreCaseInsensitive)
             terminal(COLOUR, start);
             put_text(ctrl_a(static_cast<unsigned char>(upper)).c_str());
             std::string upper_bytes = take_output();
-            std::uint8_t upper_attr = door.current_attr;
+            std::uint8_t upper_attr = kit.current_attr;
 
             terminal(COLOUR, start);
             put_text(ctrl_a(static_cast<unsigned char>(upper - 'A' + 'a')).c_str());
             EXPECT_EQ(take_output(), upper_bytes);
-            EXPECT_EQ(door.current_attr, upper_attr);
+            EXPECT_EQ(kit.current_attr, upper_attr);
         }
     }
 }
@@ -284,7 +284,7 @@ TEST_F(Output, CodesAreNotWrittenAndTextAroundThemIs)
     terminal(COLOUR, 0x07);
     put_text("A\001hB\001E\001rC");
     EXPECT_EQ(take_output(), "A\033[1mB\033[31mC");
-    EXPECT_EQ(door.current_attr, 0x0C);
+    EXPECT_EQ(kit.current_attr, 0x0C);
     EXPECT_EQ(line_text(), "A\033[1mB\033[31mC");
 }
 
@@ -293,7 +293,7 @@ TEST_F(Output, LoneCtrlAAtTheEndIsDropped)
     terminal(COLOUR, 0x07);
     put_text("abc\001");
     EXPECT_EQ(take_output(), "abc");
-    EXPECT_EQ(door.current_attr, 0x07);
+    EXPECT_EQ(kit.current_attr, 0x07);
     EXPECT_EQ(line_text(), "abc");
 }
 
@@ -306,7 +306,7 @@ TEST_F(Output, ClearScreenResetsLineCount)
         std::string expected = "one\r\ntwo\r\nthree\r\n";
         expected += term == NO_ANSI ? "\f" : "\033[2J";
         EXPECT_EQ(take_output(), expected);
-        EXPECT_EQ(door.line_count, 0);
+        EXPECT_EQ(kit.line_count, 0);
     }
 }
 
@@ -317,7 +317,7 @@ TEST_F(Output, PauseCodeShowsPromptWaitsAndRestoresAttribute)
     for (unsigned char code : {'P', 'p'}) {
         SCOPED_TRACE(code);
         terminal(COLOUR, 0x1E);
-        door.line_count = 5;
+        kit.line_count = 5;
         type_key_later('x', 1000);
         std::int64_t before = fake.mono_ns;
         put_text(("ab" + ctrl_a(code) + "cd").c_str());
@@ -328,8 +328,8 @@ TEST_F(Output, PauseCodeShowsPromptWaitsAndRestoresAttribute)
         EXPECT_EQ(take_output(), shown + erasure() + "\033[33m\033[44mcd");
         EXPECT_TRUE(fake.keys.empty());
         EXPECT_GE(fake.mono_ns - before, 1000000000) << "the pause did not wait for the key";
-        EXPECT_EQ(door.current_attr, 0x1E);
-        EXPECT_EQ(door.line_count, 0);
+        EXPECT_EQ(kit.current_attr, 0x1E);
+        EXPECT_EQ(kit.line_count, 0);
     }
 }
 
@@ -359,8 +359,8 @@ TEST_F(Output, FullScreenPausesAfterTheLineFeedThatCompletesIt)
     EXPECT_EQ(keys_read, 1);
     ASSERT_EQ(fake.keys.size(), 1u);
     EXPECT_EQ(fake.keys.front().key.code, 'y');
-    EXPECT_EQ(door.current_attr, 0x1E);
-    EXPECT_EQ(door.line_count, 7);
+    EXPECT_EQ(kit.current_attr, 0x1E);
+    EXPECT_EQ(kit.line_count, 7);
 }
 
 TEST_F(Output, PagingStartsCountingAgainAfterEachPause)
@@ -374,7 +374,7 @@ TEST_F(Output, PagingStartsCountingAgainAfterEachPause)
     EXPECT_EQ(take_output(), wire(numbered_lines(1, 23)) + pause + wire(numbered_lines(24, 46)) +
                                  pause + wire(numbered_lines(47, 50)));
     EXPECT_EQ(fake.keys.size(), 1u);
-    EXPECT_EQ(door.line_count, 4);
+    EXPECT_EQ(kit.line_count, 4);
 }
 
 TEST_F(Output, LinesBeforeAFormFeedDoNotCount)
@@ -407,7 +407,7 @@ TEST_F(Output, FewerThanTwoRowsNeverPause)
         SCOPED_TRACE(static_cast<int>(rows));
         terminal(COLOUR, 0x07);
         door.caller_rows = rows;
-        door.line_count = 0;
+        kit.line_count = 0;
         fake.keys.clear();
         type_keys("x");
         std::string text = numbered_lines(1, 99) + numbered_lines(1, 99) + numbered_lines(1, 99);
@@ -427,7 +427,7 @@ TEST_F(Output, BreakDuringPauseStopsTheRestOfTheText)
     break_at_key = true;
     put_text("ab\001pcd");
     EXPECT_EQ(take_output(), "ab" + prompt_red);
-    EXPECT_EQ(door.current_attr, 0x02);
+    EXPECT_EQ(kit.current_attr, 0x02);
 }
 
 // ---- visible_length ----
@@ -500,7 +500,7 @@ TEST_F(Output, LineRecordFollowsControlBytes)
         install_fake_platform();
         put_text(c.text);
         EXPECT_EQ(line_text(), c.line);
-        EXPECT_EQ(door.line_count, c.line_count);
+        EXPECT_EQ(kit.line_count, c.line_count);
     }
 }
 
@@ -553,7 +553,7 @@ TEST_P(HotkeyText, MarksHotKeys)
     terminal(c.term, c.term == NO_ANSI ? 0x00 : 0x07);
     put_hotkey_text(c.text);
     EXPECT_EQ(take_output(), c.bytes);
-    EXPECT_EQ(door.current_attr, c.result);
+    EXPECT_EQ(kit.current_attr, c.result);
 }
 
 const hotkey_case hotkey_cases[] = {
@@ -573,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HotkeyText, ::testing::ValuesIn(hotkey_cases));
 TEST_F(Output, HotkeyTextUsesConfiguredAttributes)
 {
     terminal(COLOUR, 0x07);
-    door.text_attr = 0x1E;
-    door.hotkey_attr = 0x4F;
+    kit.text_attr = 0x1E;
+    kit.hotkey_attr = 0x4F;
     put_hotkey_text("~Go");
     EXPECT_EQ(take_output(), "\033[1m\033[33m\033[44m\033[37m\033[41mG\033[33m\033[44mo\033[0m");
 }
@@ -584,25 +584,25 @@ TEST_F(Output, HotkeyTextUsesConfiguredAttributes)
 TEST_F(Output, AbortedTextWritesNothing)
 {
     terminal(COLOUR, 0x07);
-    door.output_aborted = 1;
+    kit.output_aborted = 1;
     put_text("abc\001r\ndef");
     print_text("n=%d\001h\n", 5);
     EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(door.current_attr, 0x07);
-    EXPECT_EQ(door.line_count, 0);
+    EXPECT_EQ(kit.current_attr, 0x07);
+    EXPECT_EQ(kit.line_count, 0);
     EXPECT_EQ(current_line.line_len, 0);
 }
 
 TEST_F(Output, AbortedSetAttrChangesAttributeSilently)
 {
     terminal(COLOUR, 0x07);
-    door.output_aborted = 1;
+    kit.output_aborted = 1;
     set_attr(0x1F);
     EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(door.current_attr, 0x1F);
+    EXPECT_EQ(kit.current_attr, 0x1F);
     EXPECT_EQ(current_line.line_len, 0);
 
-    door.output_aborted = 0;
+    kit.output_aborted = 0;
     set_attr(0x17);
     EXPECT_EQ(take_output(), "\033[0m\033[44m");
 }
@@ -610,13 +610,13 @@ TEST_F(Output, AbortedSetAttrChangesAttributeSilently)
 TEST_F(Output, AbortedRawWritersStillWrite)
 {
     terminal(COLOUR, 0x07);
-    door.output_aborted = 1;
+    kit.output_aborted = 1;
     put_char('a');
     put_raw("b\001r\n");
     print_raw("%d\001h", 42);
     EXPECT_EQ(take_output(), "ab\001r\r\n42\001h");
-    EXPECT_EQ(door.current_attr, 0x07);
-    EXPECT_EQ(door.line_count, 1);
+    EXPECT_EQ(kit.current_attr, 0x07);
+    EXPECT_EQ(kit.line_count, 1);
     EXPECT_EQ(line_text(), "42\001h");
 }
 
@@ -629,7 +629,7 @@ TEST_F(Output, RawWritersDoNotReadCodes)
     put_char(0x01);
     put_char('h');
     EXPECT_EQ(take_output(), "\001r\001Lx\001h");
-    EXPECT_EQ(door.current_attr, 0x07);
+    EXPECT_EQ(kit.current_attr, 0x07);
 }
 
 TEST_F(Output, PrintTextFormatsAndReadsCodes)
@@ -637,7 +637,7 @@ TEST_F(Output, PrintTextFormatsAndReadsCodes)
     terminal(COLOUR, 0x07);
     print_text("\001%c%s %u", 'r', "red", 7u);
     EXPECT_EQ(take_output(), "\033[31mred 7");
-    EXPECT_EQ(door.current_attr, 0x04);
+    EXPECT_EQ(kit.current_attr, 0x04);
 }
 
 // Formatted output is cut to the 1024-byte buffer, terminator included.
@@ -663,7 +663,7 @@ TEST_F(Output, CutInsideACodeDropsIt)
     std::string text = std::string(1022, 'a') + "\001rbbb";
     print_text("%s", text.c_str());
     EXPECT_EQ(take_output(), std::string(1022, 'a'));
-    EXPECT_EQ(door.current_attr, 0x07);
+    EXPECT_EQ(kit.current_attr, 0x07);
 }
 
 // ---- the buffered writer ----
@@ -681,12 +681,12 @@ TEST_F(Output, BothRoutesShareOneWriterInOrder)
     console_print("%s\001h\n", "b");
     // The console route reads no codes, counts no lines and leaves the
     // record alone.
-    EXPECT_EQ(door.line_count, 0);
+    EXPECT_EQ(kit.line_count, 0);
     EXPECT_EQ(line_text(), "a\033[31m");
     put_text("c\n");
     EXPECT_EQ(take_output(), "a\033[31mb\001h\r\nc\r\n");
-    EXPECT_EQ(door.line_count, 1);
-    EXPECT_EQ(door.current_attr, 0x04);
+    EXPECT_EQ(kit.line_count, 1);
+    EXPECT_EQ(kit.current_attr, 0x04);
 }
 
 TEST_F(Output, ScreenfulLeavesInFewWrites)

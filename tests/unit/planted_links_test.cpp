@@ -58,12 +58,12 @@ protected:
         make_board(".", options);
         make_dirs("logs");
         make_dirs("elsewhere");
-        door.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
-        ASSERT_GE(door.node_handle, 0);
+        kit.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(kit.node_handle, 0);
         door.node_path.assign("node1/");
         door.board_data_dir.assign("data/");
         door.node_status_dir.assign("ctrl/");
-        door.name_width = 25;
+        kit.name_width = 25;
         door.node_count = 2;
         door.this_node = 1;
         door.caller_level = 20;
@@ -81,9 +81,9 @@ protected:
     }
     void TearDown() override
     {
-        if (door.node_handle >= 0)
-            close(door.node_handle);
-        door.node_handle = -1;
+        if (kit.node_handle >= 0)
+            close(kit.node_handle);
+        kit.node_handle = -1;
         take_output();
         EXPECT_TRUE(home.go_back()) << home.path();
         restore_platform();

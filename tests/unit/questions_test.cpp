@@ -123,7 +123,7 @@ protected:
         install_fake_platform();
         fake.answer_unscripted = "\r"; // a key wait nobody typed for is a fault
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.caller_level = 50;
         caller_inside_time_limits();
         door.caller_rows = 0;

@@ -43,9 +43,9 @@ protected:
         make_dirs(dir + "USER");
         write_file(dir + "USER/NAME.DAT", name_file_bytes(board_names, GetParam()));
         door.board_data_dir.assign(dir.c_str());
-        door.name_width = static_cast<std::uint8_t>(GetParam());
+        kit.name_width = static_cast<std::uint8_t>(GetParam());
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
     }
     void TearDown() override
     {
@@ -206,7 +206,7 @@ TEST(UserFileBytes, FullLengthNameWithoutFill)
     std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     write_file(dir + "USER/NAME.DAT", name + "\r\n" + "JOHN DOE" + std::string(17, '\003') + "\r\n");
     door.board_data_dir.assign(dir.c_str());
-    door.name_width = 25;
+    kit.name_width = 25;
     EXPECT_STREQ(username(1), name.c_str());
     EXPECT_STREQ(username(2), "JOHN DOE");
     EXPECT_EQ(usernumber(name.c_str()), 1);
@@ -224,7 +224,7 @@ protected:
     {
         install_fake_platform();
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         dir = temp_dir("printfile");
         ASSERT_FALSE(dir.empty());
         char here[PATH_MAX];
@@ -259,7 +259,7 @@ TEST_F(PrintFile, ShowsTheUpperCasedFileWithItsCodes)
     printfile(path);
     EXPECT_STREQ(path, "NEWS.TXT");
     EXPECT_EQ(take_output(), "\r\n\033[31mRed\033[0m news\r\r\n\033[1m\033[33mbright\033[0m\r\r\n");
-    EXPECT_EQ(door.output_aborted, 0);
+    EXPECT_EQ(kit.output_aborted, 0);
 }
 
 TEST_F(PrintFile, FileOfAnotherCaseIsFound)
@@ -283,11 +283,11 @@ TEST_F(PrintFile, EmptyFileWritesOnlyTheLineFeed)
 TEST_F(PrintFile, AbortStopsTheDisplayAndIsClearedAfterwards)
 {
     write_file("NEWS.TXT", "not shown\r\n");
-    door.output_aborted = 1;
+    kit.output_aborted = 1;
     char path[] = "NEWS.TXT";
     printfile(path);
     EXPECT_EQ(take_output(), "\r\n");
-    EXPECT_EQ(door.output_aborted, 0);
+    EXPECT_EQ(kit.output_aborted, 0);
     printfile(path);
     EXPECT_EQ(take_output(), "\r\nnot shown\r\r\n");
 }

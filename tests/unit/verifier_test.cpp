@@ -372,7 +372,7 @@ protected:
         verifier_config.run_chance.assign("5");
         verifier_config.questions.assign("YNN");
         door.caller_term = 3;
-        door.current_attr = 7;
+        kit.current_attr = 7;
         door.caller_phone.assign("555-123-4567");
         door.dropfile_path.assign("/node1/XTRN.DAT");
     }

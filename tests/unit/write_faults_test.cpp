@@ -192,8 +192,8 @@ protected:
     void TearDown() override
     {
         disarm_file_faults();
-        if (door.node_handle > 0)
-            close(door.node_handle);
+        if (kit.node_handle > 0)
+            close(kit.node_handle);
         take_output();
         EXPECT_EQ(chdir(old_dir.c_str()), 0);
         remove_tree(root);
@@ -202,8 +202,8 @@ protected:
     // A fresh board in the current directory, with the file's old bytes.
     void fresh_board(const write_path &p)
     {
-        if (door.node_handle > 0)
-            close(door.node_handle);
+        if (kit.node_handle > 0)
+            close(kit.node_handle);
         for (const char *sub : {"node1", "node2", "ctrl", "data", "door", "logs"})
             remove_tree(sub);
         install_fake_platform();
@@ -218,11 +218,11 @@ protected:
         if (p.old_bytes)
             write_file(p.file, p.old_bytes);
 
-        door.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
+        kit.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
         door.node_path.assign("node1/");
         door.board_data_dir.assign("data/");
         door.node_status_dir.assign("ctrl/");
-        door.name_width = 25;
+        kit.name_width = 25;
         door.node_count = 2;
         door.this_node = 1;
         door.caller_level = 20;

@@ -48,12 +48,31 @@ inline constexpr std::size_t line_record_size = 512;
 // Paths never fit by being cut: one that does not fit is an error.
 using path_text = fixed_text<255>;
 
-// The two drop files the kit reads: the board's own XTRN.DAT, whose host
-// also keeps NODE.DAB, USER/NAME.DAT and MSGS/ and reads MODUSER.DAT back,
-// and the common DOOR.SYS of other hosts, beside which those files are
-// optional.
+// The drop files the kit reads: the board's own XTRN.DAT, whose host also
+// keeps NODE.DAB, USER/NAME.DAT and MSGS/ and reads MODUSER.DAT back, and
+// the common DOOR.SYS of other hosts, beside which those files are
+// optional. Which one a board has is the drop-file module's to know; the
+// rest of the kit and the programs ask the board description.
 enum dropfile_format : std::uint8_t { DROPFILE_XTRN, DROPFILE_DOOR_SYS };
 
+// What the board offers, filled once at start-up from the drop file that
+// was found and the host's files beside it.
+struct board_description {
+    const char *format_name = "XTRN.DAT"; // the drop file's format: "XTRN.DAT", "DOOR.SYS"
+    bool node_records = true;           // NODE.DAB is open: the node list, node states, messages between nodes
+    bool user_names = true;             // USER/NAME.DAT is there: names for user numbers
+    bool host_files_required = true;    // the host keeps those files and MSGS/: one missing is an error
+    bool reads_account_changes = true;  // the host applies MODUSER.DAT after the door ends
+    // The caller data the drop file carries, and so which questions a board
+    // can ask (each still needs a value for the caller).
+    bool holds_phone = true;
+    bool holds_birth = true;
+    bool holds_zip = true;
+};
+// (Until start-up fills it: the board's own host, which keeps every file.)
+
+// What the host's files told: the caller, the node, the board and its
+// paths. A door reads these; the kit's own running state is in `kit`.
 struct door_context {
     // Set by the program before door_init.
     path_text node_path;
@@ -61,62 +80,67 @@ struct door_context {
     // XTRN.DAT in the node directory, or DOOR.SYS when there is none.
     fixed_text<255> dropfile_name;
 
-    // Which drop file door_init read, and its full path.
+    // Which drop file door_init read, its full path, and what the board
+    // offers.
     dropfile_format dropfile_kind;
     fixed_text<255> dropfile_path;
-    // Whether the board has USER/NAME.DAT; node_handle is -1 when it has
-    // no NODE.DAB (only ever on a DOOR.SYS board).
-    bool has_name_file;
+    board_description board;
 
-    // From the drop file.
-    fixed_text<25> caller_name;
-    fixed_text<40> board_name;
-    fixed_text<40> sysop_name;
-    fixed_text<40> chat_name;
-    path_text node_status_dir;
-    path_text board_data_dir;
-    std::uint8_t node_count;
-    std::uint8_t this_node;
-    std::uint16_t seconds_left;
-    std::uint8_t caller_term;
-    std::int8_t caller_rows;
+    // From the drop file (XTRN.DAT's line in brackets; the lines the kit
+    // does not use keep the names of their lines).
+    fixed_text<25> caller_name;      // [1]
+    fixed_text<40> board_name;       // [2]
+    fixed_text<40> sysop_name;       // [3]
+    fixed_text<40> chat_name;        // [4]
+    path_text node_status_dir;       // [5] the directory of NODE.DAB
+    path_text board_data_dir;        // [6] the directory of USER/ and MSGS/
+    std::uint8_t node_count;         // [7]
+    std::uint8_t this_node;          // [8]
+    std::uint16_t seconds_left;      // [9] counted from started_at
+    std::uint8_t caller_term;        // [10] TERM_ bits
+    std::int8_t caller_rows;         // [11]
     std::int32_t dropline_12;
-    std::uint16_t caller_level; // the host's whole level: 0-255 in XTRN.DAT, 0-65535 in DOOR.SYS
-    fixed_text<8> caller_birth;
+    std::uint16_t caller_level;      // [13] the host's whole level: 0-255 in XTRN.DAT, 0-65535 in DOOR.SYS
+    fixed_text<8> caller_birth;      // [15] MM/DD/YY
     char dropline_16;
-    std::uint16_t caller_number;
-    fixed_text<12> caller_phone;
-    std::uint8_t status_check;
+    std::uint16_t caller_number;     // [17] the caller's user number
+    fixed_text<12> caller_phone;     // [18] "555-123-4567"
+    std::uint8_t status_check;       // [19] nonzero: the host's status word is watched
     std::uint16_t dropline_20;
     std::uint16_t dropline_21;
     std::int32_t dropline_22;
-    std::uint8_t dropline_flags;
+    std::uint8_t dropline_flags;     // [23] bit 0x01, [24] bit 0x02
     fixed_text<40> dropline_25_30[6];
-    std::uint32_t status_word_addr;
-    std::uint16_t xtrn_count;
-    char **xtrn_names;
+    std::uint32_t status_word_addr;  // [31] (or INTRCRVN.DAT)
+    std::uint16_t xtrn_count;        // [32] external programs
+    char **xtrn_names;               // their names, for the node list
     fixed_text<26> dropline_b1_b4[4];
     std::uint32_t dropline_b5;
     fixed_text<30> dropline_b6;
     fixed_text<30> dropline_b7;
-    fixed_text<10> caller_zip;
+    fixed_text<10> caller_zip;       // [B8]
     fixed_text<26> dropline_b9;
     fixed_text<26> dropline_b10;
-    std::uint16_t idle_options;
+    std::uint16_t idle_options;      // [B11]
     fixed_text<25> dropline_b12;
 
-    // Set by door_init without the drop file.
-    std::uint16_t desqview;
-    std::int32_t started_at;
+    // Set by door_init without the drop file; a door may change the limits.
+    std::int32_t started_at;         // wall clock at start-up, in seconds
+    std::uint16_t idle_warn;         // seconds without a key before the bells
+    std::uint16_t idle_limit;        // seconds without a key before the door ends
+};
+
+// The kit's own running state: output, keys and open files. A door does not
+// touch it.
+struct kit_state {
+    std::uint16_t desqview;          // the idle yield's version (always there)
     volatile std::sig_atomic_t output_aborted;
-    std::uint8_t default_msg_node;
-    std::uint16_t idle_warn;
-    std::uint16_t idle_limit;
+    std::uint8_t default_msg_node;   // the send-message dialog's default
     std::uint8_t text_attr;
     std::uint8_t hotkey_attr;
-    int node_handle;
-    std::uint8_t name_width;
-    bool node_missing_reported; // a record beyond the end of NODE.DAB was reported
+    int node_handle;                 // NODE.DAB, open for the run; -1 without one
+    std::uint8_t name_width;         // USER/NAME.DAT's record width: 25 or 30
+    bool node_missing_reported;      // a record beyond the end of NODE.DAB was reported
 
     // Output state.
     std::uint8_t current_attr;
@@ -125,6 +149,7 @@ struct door_context {
 };
 
 extern door_context door;
+extern kit_state kit;
 
 // Current-line record: what was written since the last line feed.
 struct line_record {
@@ -289,7 +314,12 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
                                     bool &debug_switch);
 
 // ---- Start-up and shared files ----
+// Start-up: the caller's data, the board description, NODE.DAB opened for
+// the run, the record width of USER/NAME.DAT, the kit's defaults.
 void door_init();
+// The caller's data read afresh from the drop file, and the kit's defaults
+// set again, as at start-up (the verifier's second try).
+void door_reload();
 void break_handler();
 int nopen(const char *path, open_access access);
 // nopen for a file that a stream of other nodes keeps taking (a message
@@ -354,15 +384,10 @@ path_text host_new_path(const char *dir, const char *name);
 // DOOR.SYS there; both looked up whatever their case. With neither, the
 // path of XTRN.DAT.
 dropfile_format find_drop_file(path_text &path);
-// Reads DOOR.SYS into the door context; false when it cannot be opened.
-bool read_door_sys(const char *path);
-// True for a DOOR.SYS board that lacks NODE.DAB: no node list and no
-// messages between nodes.
-bool board_without_node_file();
-// True for a DOOR.SYS board that lacks USER/NAME.DAT: every user number
-// is an unknown user, found silently.
-bool board_without_name_file();
-
+// Finds the drop file, reads the caller's data from it into the door
+// context and fills what the board description takes from its format;
+// false when it cannot be opened.
+bool read_caller_data();
 // Converts every backslash of a path read from a host file or the command
 // line into the native separator.
 void native_path(char *path);

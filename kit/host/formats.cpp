@@ -1,0 +1,94 @@
+// The drop-file formats the kit reads, one row each, and the drop file of
+// the node: the one named with --dropfile (its name decides the format), or
+// else the first format whose file the node directory holds, in any case.
+// Adding a format is one reader and one row here.
+#include <cstring>
+#include <strings.h>
+
+#include "doorkit/door.h"
+#include "dropfile_readers.h"
+
+namespace {
+
+const dropfile_format_row formats[] = {
+    {.kind = DROPFILE_XTRN,
+     .file_name = "XTRN.DAT",
+     .read = read_xtrn_dat,
+     .host_files_required = true,
+     .reads_account_changes = true,
+     .has_status_override = true,
+     .holds_phone = true,
+     .holds_birth = true,
+     .holds_zip = true},
+    {.kind = DROPFILE_DOOR_SYS,
+     .file_name = "DOOR.SYS",
+     .read = read_door_sys,
+     .host_files_required = false,
+     .reads_account_changes = false,
+     .has_status_override = false,
+     .holds_phone = true,
+     .holds_birth = true,
+     .holds_zip = false},
+};
+
+const dropfile_format_row &row_of(dropfile_format kind)
+{
+    for (const dropfile_format_row &row : formats)
+        if (row.kind == kind)
+            return row;
+    return formats[0];
+}
+
+// The board's own format: reported missing when the node has no drop file.
+const dropfile_format_row &own_format() { return row_of(DROPFILE_XTRN); }
+
+const char *base_name(const char *path)
+{
+    const char *slash = std::strrchr(path, path_sep);
+    return slash ? slash + 1 : path;
+}
+
+// A drop file named on the command line: the format of its name, any
+// other name being DOOR.SYS, the common file of other hosts.
+const dropfile_format_row &format_named(const char *path)
+{
+    for (const dropfile_format_row &row : formats)
+        if (strcasecmp(base_name(path), row.file_name) == 0)
+            return row;
+    return row_of(DROPFILE_DOOR_SYS);
+}
+
+} // namespace
+
+const dropfile_format_row &dropfile_row() { return row_of(door.dropfile_kind); }
+
+dropfile_format find_drop_file(path_text &path)
+{
+    if (!door.dropfile_name.empty()) {
+        path = host_path("", door.dropfile_name.c_str());
+        return format_named(path.c_str()).kind;
+    }
+    for (const dropfile_format_row &row : formats) {
+        path = host_path(door.node_path.c_str(), row.file_name);
+        if (file_exists(path.c_str()))
+            return row.kind;
+    }
+    path = host_path(door.node_path.c_str(), own_format().file_name);
+    return own_format().kind;
+}
+
+bool read_caller_data()
+{
+    path_text path;
+    door.dropfile_kind = find_drop_file(path);
+    door.dropfile_path = path;
+    const dropfile_format_row &row = dropfile_row();
+    board_description &b = door.board;
+    b.format_name = row.file_name;
+    b.host_files_required = row.host_files_required;
+    b.reads_account_changes = row.reads_account_changes;
+    b.holds_phone = row.holds_phone;
+    b.holds_birth = row.holds_birth;
+    b.holds_zip = row.holds_zip;
+    return row.read(path.c_str());
+}
