@@ -9,7 +9,7 @@
 
 #include "doorkit/platform.h"
 
-verifier_config_record verifier_config;
+quizgate_config verifier_config;
 
 cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
 {
@@ -87,8 +87,7 @@ bool is_user_number(const char *text)
 namespace {
 
 // The lines that both readers convert alike: all but 18 and 19.
-template <class Record>
-void convert_shared_lines(const cfg_raw_lines &raw, Record &c)
+void convert_shared_lines(const cfg_raw_lines &raw, quizgate_config &c)
 {
     const cfg_line *l = raw.line;
     cut_then_trim(c.run_chance, l[0], 2);
@@ -102,7 +101,6 @@ void convert_shared_lines(const cfg_raw_lines &raw, Record &c)
     cut_then_trim(c.exempt_remove, l[12], 27);
     cut_then_trim(c.restrict_remove, l[13], 27);
     cut_then_trim(c.credits, l[14], 10);
-    cut_then_trim(c.notify_user, l[16], c.notify_user.capacity());
     cut_then_trim(c.questions, l[19], 3);
     for (int i = 0; i < 3; ++i) {
         read_pair_line(l[20 + i], c.header_color_a[i], c.header_color_b[i]);
@@ -138,14 +136,26 @@ bool read_dir_line(fixed_text<N> &field, const cfg_whole_line &line, bool cut, i
 
 bool convert_verifier_config(const cfg_raw_lines &raw)
 {
-    verifier_config_record &c = verifier_config;
+    quizgate_config &c = verifier_config;
     convert_shared_lines(raw, c);
+    cut_then_trim(c.notify_user, raw.line[16], c.notify_user.capacity());
     bool notify_ok = read_dir_line(c.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line);
-    bool log_ok = read_dir_line(c.log_file, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
-    if (log_ok)
-        c.log_file.append(log_file_name);
-    c.skip_level = static_cast<std::int8_t>(parse_number(raw.line[18].c_str()));
+    bool log_ok = read_dir_line(c.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
+    c.skip_level = raw.line[18];
     return notify_ok && log_ok;
+}
+
+std::int8_t skip_level_value(const quizgate_config &c)
+{
+    return static_cast<std::int8_t>(parse_number(c.skip_level.c_str()));
+}
+
+log_file_text log_file_path(const quizgate_config &c)
+{
+    log_file_text path;
+    path.assign(c.log_dir.c_str());
+    path.append(log_file_name);
+    return path;
 }
 
 void load_config()
@@ -177,22 +187,23 @@ void load_config()
     }
 }
 
-bool convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config)
+bool convert_setup_config(const cfg_raw_lines &raw, quizgate_config &config)
 {
     convert_shared_lines(raw, config);
+    cut_then_trim(config.notify_user, raw.line[16], 4);
     bool notify_ok = read_dir_line(config.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line);
     bool log_ok = read_dir_line(config.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
     cut_then_trim(config.skip_level, raw.line[18], 2);
     return notify_ok && log_ok;
 }
 
-cfg_read_result read_setup_config(const char *path, setup_config_record &config)
+cfg_read_result read_setup_config(const char *path, quizgate_config &config)
 {
     cfg_raw_lines raw;
     cfg_read_result result = read_cfg_lines(path, raw);
     // A file that broke off while being read gives no values at all, not a
     // mixture of its first lines and empty ones.
-    config = setup_config_record{};
+    config = quizgate_config{};
     if (result == CFG_READ_OK && !convert_setup_config(raw, config))
         pause_screen();
     return result;
@@ -218,7 +229,7 @@ fixed_text<10> pair_text(const colour_text &a, const colour_text &b)
 // The whole file as it goes to disk; no line is wider than its field, so
 // the record's own size bounds it.
 struct cfg_image {
-    char bytes[sizeof(setup_config_record) + 2 * cfg_line_count];
+    char bytes[sizeof(quizgate_config) + 2 * cfg_line_count];
     std::size_t len = 0;
 };
 
@@ -239,7 +250,7 @@ void add_field(cfg_image &image, const fixed_text<N> &field)
 
 // The 29 lines in the file's order, each cut to its width. A directory line
 // takes its field's whole width.
-void make_image(cfg_image &image, const setup_config_record &c)
+void make_image(cfg_image &image, const quizgate_config &c)
 {
     add_field(image, c.run_chance);
     add_field(image, c.reduce_level);
@@ -397,7 +408,7 @@ cfg_owner_outlook cfg_owner_outlook_of(const char *path)
     return outlook_of(target.c_str());
 }
 
-void previewed_as_read(setup_config_record &c)
+void previewed_as_read(quizgate_config &c)
 {
     for (int i = 0; i < 3; ++i) {
         pair_as_read(c.header_color_a[i], c.header_color_b[i]);
@@ -408,7 +419,7 @@ void previewed_as_read(setup_config_record &c)
     trimmed_as_read(c.failed_msg, message_width);
 }
 
-bool write_setup_config(const setup_config_record &config, const char *path, cfg_write_failure *failure)
+bool write_setup_config(const quizgate_config &config, const char *path, cfg_write_failure *failure)
 {
     path_text target;
     if (!follow_links(path, target))

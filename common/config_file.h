@@ -51,35 +51,47 @@ void read_pair_line(const cfg_line &line, colour_text &a, colour_text &b);
 // names the user's message file by them.
 bool is_user_number(const char *text);
 
-struct verifier_config_record {
-    fixed_text<2> run_chance;
-    fixed_text<2> reduce_level;
-    fixed_text<27> flags_add[4];
-    fixed_text<27> flags_remove[4];
-    fixed_text<27> exempt_add;
-    fixed_text<27> restrict_add;
-    fixed_text<27> exempt_remove;
-    fixed_text<27> restrict_remove;
-    fixed_text<10> credits;
-    // The directory as read, with room for the user's file name.
-    fixed_text<cfg_dir_text::capacity() + notice_name_length> notify_path;
-    // Four digits, and one more to see a line that holds more than four,
-    // which names no user's file rather than the first four's.
+// QUIZGATE.CFG as both programs hold it: one field a line, each cut to its
+// width, the two directories whole. The door and the installer read some
+// lines to widths of their own (see their readers); what the door derives
+// from a line (the skip level's number, the notice's and the log's file
+// names) is computed where it is used.
+struct quizgate_config {
+    fixed_text<2> run_chance;       // line 1
+    fixed_text<2> reduce_level;     // line 2
+    fixed_text<27> flags_add[4];    // lines 3-6
+    fixed_text<27> flags_remove[4]; // lines 7-10
+    fixed_text<27> exempt_add;      // line 11
+    fixed_text<27> restrict_add;    // line 12
+    fixed_text<27> exempt_remove;   // line 13
+    fixed_text<27> restrict_remove; // line 14
+    fixed_text<10> credits;         // line 15
+    cfg_dir_text notify_path;       // line 16: the notice's directory
+    // Line 17: four digits. The door reads one more, so that a longer line
+    // names no user's file rather than the first four's.
     fixed_text<5> notify_user;
-    // The log directory followed by QUIZGATE.LOG.
-    fixed_text<cfg_dir_text::capacity() + 12> log_file;
-    std::int8_t skip_level;
-    fixed_text<3> questions;
-    colour_text header_color_a[3];
+    cfg_dir_text log_dir;           // line 18: the directory of QUIZGATE.LOG
+    // Line 19: the door takes the whole line as its number, the installer
+    // two characters.
+    cfg_line skip_level;
+    fixed_text<3> questions;        // line 20: Y or N for phone, ZIP code, birth date
+    colour_text header_color_a[3];  // lines 21-23
     colour_text header_color_b[3];
-    colour_text prompt_color;
-    colour_text notice_color_a[3];
+    colour_text prompt_color;       // line 24
+    colour_text notice_color_a[3];  // lines 25-27
     colour_text notice_color_b[3];
-    fixed_text<80> wrong_msg;
-    fixed_text<80> failed_msg;
+    fixed_text<80> wrong_msg;       // line 28
+    fixed_text<80> failed_msg;      // line 29
 };
 
-extern verifier_config_record verifier_config;
+// The skip level as the door compares it: the decimal number of line 19
+// in a signed byte.
+std::int8_t skip_level_value(const quizgate_config &c);
+// The log's file: line 18's directory followed by QUIZGATE.LOG.
+using log_file_text = fixed_text<cfg_dir_text::capacity() + 12>;
+log_file_text log_file_path(const quizgate_config &c);
+
+extern quizgate_config verifier_config;
 
 // Fills verifier_config from the raw lines. False, after its message,
 // when a directory line does not fit its field whole; that field is then
@@ -93,42 +105,19 @@ void load_config();
 
 // ---- The installer's side ----
 
-// The installer's copy of the file: every line as text, line 18 as the bare
-// log directory and line 19 as the text of the skip level.
-struct setup_config_record {
-    fixed_text<2> run_chance;
-    fixed_text<2> reduce_level;
-    fixed_text<27> flags_add[4];
-    fixed_text<27> flags_remove[4];
-    fixed_text<27> exempt_add;
-    fixed_text<27> restrict_add;
-    fixed_text<27> exempt_remove;
-    fixed_text<27> restrict_remove;
-    fixed_text<10> credits;
-    cfg_dir_text notify_path;
-    fixed_text<4> notify_user;
-    cfg_dir_text log_dir;
-    fixed_text<2> skip_level;
-    fixed_text<3> questions;
-    colour_text header_color_a[3];
-    colour_text header_color_b[3];
-    colour_text prompt_color;
-    colour_text notice_color_a[3];
-    colour_text notice_color_b[3];
-    fixed_text<80> wrong_msg;
-    fixed_text<80> failed_msg;
-};
+// The installer's working copy of the file.
+extern quizgate_config setup_config;
 
 // Fills `config` from the raw lines as the installer reads them. False,
 // after its message, when a directory line does not fit its field whole;
 // that field is then empty, for the operator to enter again.
-bool convert_setup_config(const cfg_raw_lines &raw, setup_config_record &config);
+bool convert_setup_config(const cfg_raw_lines &raw, quizgate_config &config);
 
 // Reads `path` into `config`. A file that cannot be opened or read leaves
 // every value empty, with errno saying why; missing lines are empty values.
 // A directory that does not fit is reported, followed by a pause, and left
 // empty.
-cfg_read_result read_setup_config(const char *path, setup_config_record &config);
+cfg_read_result read_setup_config(const char *path, quizgate_config &config);
 
 // The steps of a write, to say which one failed.
 enum cfg_write_step {
@@ -157,7 +146,7 @@ struct cfg_write_failure {
 // the old file or the new one, never a part. Returns false when any step
 // fails, and fills `failure` when given; the old file is then as it was and
 // the temporary file is gone.
-bool write_setup_config(const setup_config_record &config, const char *path, cfg_write_failure *failure = nullptr);
+bool write_setup_config(const quizgate_config &config, const char *path, cfg_write_failure *failure = nullptr);
 
 // Whose the file at `path` (its links followed) is, and whether the file
 // that write_setup_config puts in its place keeps that owner and group.
@@ -173,4 +162,4 @@ cfg_owner_outlook cfg_owner_outlook_of(const char *path);
 // Turns the colours and messages of `c` into what a reader of the written
 // file gets: a pair line cut to 8 and split after 4, the prompt colour cut
 // to 4, each trimmed. The previews show these, as the door will.
-void previewed_as_read(setup_config_record &c);
+void previewed_as_read(quizgate_config &c);

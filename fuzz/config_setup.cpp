@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz_begin(nullptr, 0);
     fuzz_write_file(path, data, size);
     fuzz_run([&] {
-        setup_config_record config;
+        quizgate_config config;
         read_setup_config(path.c_str(), config);
     });
     return 0;

@@ -14,9 +14,9 @@ const char *const question_bright_first = "\r\n\r\n\001h\001yIs This What You Wa
 // from the file: a first colour that is not two codes moves the split of
 // its line, the prompt colour loses a fifth byte, and trailing control
 // bytes and spaces go.
-setup_config_record as_the_door_reads()
+quizgate_config as_the_door_reads()
 {
-    setup_config_record c = setup_config;
+    quizgate_config c = setup_config;
     previewed_as_read(c);
     return c;
 }
@@ -37,21 +37,21 @@ void explain_header_line(int line)
 
 void preview_header_line_1(const char *lead)
 {
-    const setup_config_record c = as_the_door_reads();
+    const quizgate_config c = as_the_door_reads();
     print_text("%s%s Corvane Information Verifier%s v%s.%s%s%s", lead, c.header_color_a[0].c_str(),
                c.header_color_b[0].c_str(), setup_version_major, setup_version_minor, setup_version_patch, "");
 }
 
 void preview_header_line_2(const char *lead)
 {
-    const setup_config_record c = as_the_door_reads();
+    const quizgate_config c = as_the_door_reads();
     print_text("%s%s         SDK Version %sv%s\001n", lead, c.header_color_a[1].c_str(), c.header_color_b[1].c_str(),
                kit_version);
 }
 
 void preview_header_line_3(const char *lead, const char *tail)
 {
-    const setup_config_record c = as_the_door_reads();
+    const quizgate_config c = as_the_door_reads();
     const char *a = c.header_color_a[2].c_str();
     const char *b = c.header_color_b[2].c_str();
     print_text("%s%s%s\001w/%s%s\001w-%s%s%s", lead, a, maker_notice[0], a, maker_notice[1], b, maker_notice[2],
@@ -60,7 +60,7 @@ void preview_header_line_3(const char *lead, const char *tail)
 
 void preview_prompts()
 {
-    const setup_config_record c = as_the_door_reads();
+    const quizgate_config c = as_the_door_reads();
     const char *colour = c.prompt_color.c_str();
     print_text("\r\n%sPlease Enter Last 4 Digits \001w%.8s \001w", colour, door.caller_phone.c_str());
     print_text("\r\n%sPlease Enter Your ZIP CODE\001w: \001y", colour);
@@ -69,7 +69,7 @@ void preview_prompts()
 
 void preview_notice()
 {
-    const setup_config_record c = as_the_door_reads();
+    const quizgate_config c = as_the_door_reads();
     print_text("\r\n\r\n%sUser %s%.47s %sFailed Corvane Information Verifier\r\n", c.notice_color_a[0].c_str(),
                c.notice_color_b[0].c_str(), door.sysop_name.c_str(), c.notice_color_a[0].c_str());
     print_text("%s    Quizgate Asked: %sThis Question\r\n", c.notice_color_a[1].c_str(), c.notice_color_b[1].c_str());
@@ -154,7 +154,7 @@ void explain_failed_message()
 
 // Screens 13 and 14: the message is shown first with its code bytes as
 // they are, then with the codes carried out.
-void screen_message(void (*explain)(), const char *request, fixed_text<80> setup_config_record::*field)
+void screen_message(void (*explain)(), const char *request, fixed_text<80> quizgate_config::*field)
 {
     do {
         start_screen();
@@ -191,13 +191,13 @@ void run_color_screens()
         screen_header_line(line);
     screen_prompt_colour();
     screen_notice_colours();
-    screen_message(explain_wrong_message, "\r\nENTER WRONG ANSWER MESSAGE NOW.\r\n", &setup_config_record::wrong_msg);
-    screen_message(explain_failed_message, "\r\nENTER FAILED MESSAGE NOW.\r\n", &setup_config_record::failed_msg);
+    screen_message(explain_wrong_message, "\r\nENTER WRONG ANSWER MESSAGE NOW.\r\n", &quizgate_config::wrong_msg);
+    screen_message(explain_failed_message, "\r\nENTER FAILED MESSAGE NOW.\r\n", &quizgate_config::failed_msg);
 }
 
 void show_previews()
 {
-    const setup_config_record c = as_the_door_reads();
+    const quizgate_config c = as_the_door_reads();
     print_text("\r\n%s Corvane Information Verifier%s v%s.%s%s%s%s", c.header_color_a[0].c_str(),
                c.header_color_b[0].c_str(), setup_version_major, setup_version_minor, setup_version_patch, "", "");
     preview_header_line_2("\r\n");

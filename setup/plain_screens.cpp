@@ -129,7 +129,8 @@ void edit_directory(const char *label, directory_text &dir)
 // from the value the pass started with.
 void edit_notify_user()
 {
-    const fixed_text<4> start = setup_config.notify_user;
+    fixed_text<4> start;
+    start = setup_config.notify_user;
     for (;;) {
         console_print("\r\nEnter the Number of the user you want to notify when\r\n");
         console_print("when someone fails QUIZGATE.\r\n");

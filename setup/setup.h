@@ -16,14 +16,13 @@ inline constexpr const char *setup_version_minor = "0";
 inline constexpr const char *setup_version_patch = "0";
 
 // The working copy of QUIZGATE.CFG that every screen edits.
-extern setup_config_record setup_config;
 // The one entry buffer of every prompt: the longest entry is 80 characters.
 extern fixed_text<80> edit_buffer;
 
 // A directory setting: the field's type, so that the prompt takes as much
 // as the field holds.
-using directory_text = decltype(setup_config_record::notify_path);
-static_assert(std::is_same_v<directory_text, decltype(setup_config_record::log_dir)>, "both directories alike");
+using directory_text = decltype(quizgate_config::notify_path);
+static_assert(std::is_same_v<directory_text, decltype(quizgate_config::log_dir)>, "both directories alike");
 
 // A directory longer than this is typed in rows of this width: the editor
 // takes at most 80 characters, and a row one short of the screen's 80

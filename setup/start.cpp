@@ -9,7 +9,7 @@
 
 #include "setup.h"
 
-setup_config_record setup_config;
+quizgate_config setup_config;
 fixed_text<80> edit_buffer;
 
 // The verifier's debug switch is accepted so that both programs take the

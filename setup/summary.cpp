@@ -8,7 +8,7 @@ namespace {
 
 void show_settings()
 {
-    const setup_config_record &c = setup_config;
+    const quizgate_config &c = setup_config;
     clear_and_home();
     console_print("                Configuration Information\r\n");
     console_print("                ~~~~~~~~~~~~~~~~~~~~~~~~~\r\n");

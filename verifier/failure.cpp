@@ -37,7 +37,7 @@ void report_write_error(const char *path)
 
 void write_moduser_lines(std::FILE *out)
 {
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     std::fprintf(out, "%.10s\r\n", c.credits.c_str());
     std::fprintf(out, "%.2s\r\n", c.reduce_level.c_str());
     std::fprintf(out, "\r\n");
@@ -57,7 +57,7 @@ void write_moduser_lines(std::FILE *out)
 
 void write_notice_lines(std::FILE *out)
 {
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     const verifier_state_record &v = verifier_state;
     std::fprintf(out, "%sUser %s%.47s %sFailed Corvane Information Verifier\r\n", c.notice_color_a[0].c_str(),
                  c.notice_color_b[0].c_str(), clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str(),
@@ -198,7 +198,7 @@ bool notice_skipped(const path_text &notice)
 
 void write_account_change()
 {
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     bool sysop = door.caller_level >= 90;
     if (!sysop)
         print_text("\r\n%s\r\n", c.wrong_msg.c_str());
@@ -220,7 +220,7 @@ void write_account_change()
 // gets its entry.
 void send_notice()
 {
-    verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     if (!is_user_number(c.notify_user.c_str())) {
         tell_operator("%s line 17: the user to notify, \"%s\", is not four digits: no notice sent of %s's failure "
                       "on node %d",
@@ -228,16 +228,18 @@ void send_notice()
         put_text("\001h\001r\001iError\001n\001r\001h USER TO NOTIFY in QUIZGATE.CFG is not four digits: no notice "
                  "sent\r\n");
     } else {
-        c.notify_path.append(c.notify_user.c_str());
-        c.notify_path.append(".MSG");
-        path_text notice = host_new_path("", c.notify_path.c_str());
+        auto &name = verifier_state.notice_name;
+        name.assign(c.notify_path.c_str());
+        name.append(c.notify_user.c_str());
+        name.append(".MSG");
+        path_text notice = host_new_path("", name.c_str());
         if (!notice_skipped(notice)) {
             if (!append_lines_to(notice.c_str(), true, write_notice_lines, notice_stream_failed))
                 return;
             put_text("\001yMessage Sent to Sysop\r\n");
         }
     }
-    path_text log = host_new_path("", c.log_file.c_str());
+    path_text log = host_new_path("", log_file_path(c).c_str());
     if (!append_lines_to(log.c_str(), false, write_log_lines, log_stream_failed))
         return;
     put_text("\001yLog Updated\r\n");
@@ -279,6 +281,6 @@ void log_left_without_answering(const char *expected, const char *first_answer)
 {
     left_expected = expected;
     left_first_answer = first_answer;
-    path_text log = host_new_path("", verifier_config.log_file.c_str());
+    path_text log = host_new_path("", log_file_path(verifier_config).c_str());
     append_lines_to(log.c_str(), false, write_left_lines, log_stream_failed);
 }

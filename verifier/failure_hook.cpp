@@ -71,13 +71,8 @@ std::string resolve_program(const char *command)
 
 const char *question_word(question_kind q)
 {
-    switch (q) {
-    case QUESTION_PHONE: return "phone";
-    case QUESTION_ZIP: return "zip";
-    case QUESTION_BIRTH: return "birthdate";
-    case QUESTION_NONE: break;
-    }
-    return "";
+    const question_row *row = question_of(q);
+    return row ? row->hook_word : "";
 }
 
 bool is_own_variable(const char *entry)
@@ -189,7 +184,7 @@ void report(const char *format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     tell_operator("%s", text);
-    path_text log = host_new_path("", verifier_config.log_file.c_str());
+    path_text log = host_new_path("", log_file_path(verifier_config).c_str());
     int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
     if (fd < 0) {
         tell_operator_failure("can't open", log.c_str(), errno);

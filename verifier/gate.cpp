@@ -47,15 +47,6 @@ void show_debug_lines(int r, int n)
     print_text("\001hDrop File Read:\001w %s\r\n", door.dropfile_path.c_str());
 }
 
-// A line feed that an untrimmed drop-file field keeps is no answer.
-bool has_content(const char *text)
-{
-    for (const char *p = text; *p; ++p)
-        if (*p != '\n' && *p != '\r')
-            return true;
-    return false;
-}
-
 } // namespace
 
 void run_gate(int r)
@@ -63,7 +54,7 @@ void run_gate(int r)
     bool debug = verifier_state.debug_mode == 1;
     if (debug)
         show_debug_lines(r, run_chance_value(verifier_config.run_chance.c_str()));
-    switch (decide_gate(debug, r, verifier_config.skip_level, door.caller_level)) {
+    switch (decide_gate(debug, r, skip_level_value(verifier_config), door.caller_level)) {
     case GATE_NOT_DRAWN:
         door_exit(0);
     case GATE_TRUSTED:
@@ -86,9 +77,8 @@ void run_gate(int r)
 held_answers answers_held()
 {
     held_answers held;
-    held.present[0] = door.caller_phone.len() > 8 && has_content(door.caller_phone.c_str() + 8);
-    held.present[1] = has_content(door.caller_zip.c_str());
-    held.present[2] = has_content(door.caller_birth.c_str());
+    for (int i = 0; i < 3; ++i)
+        held.present[i] = question_at(i)->held();
     return held;
 }
 
@@ -101,7 +91,7 @@ question_kind choose_question(const char *letters, const held_answers &held)
         if (letter != 'Y' && letter != 'N')
             return QUESTION_NONE; // also a field shorter than three letters
         if (letter == 'Y' && held.present[i])
-            possible[count++] = static_cast<question_kind>(i + 1);
+            possible[count++] = question_at(i)->kind;
     }
     if (count == 0)
         return QUESTION_NONE;

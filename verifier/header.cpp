@@ -10,7 +10,7 @@
 
 void show_header()
 {
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     clear_screen();
     console_print("\x1b[%d;%dH", 1, 1);
     kit.line_count = 0;

@@ -9,74 +9,98 @@
 
 namespace {
 
-struct question_form {
-    const char *asked;
-    int width;
-    std::uint16_t mode;
-};
-
-const question_form forms[] = {
-    {"", 0, 0},
-    {"Please Enter Last 4 Digits", 4, MODE_FIELD | MODE_KEEP_TEXT},
-    {"Please Enter Your Zip Code", 10, MODE_FIELD | MODE_KEEP_TEXT | MODE_UPPER},
-    {"Please Enter Your Birthdate", 8, MODE_FIELD | MODE_KEEP_TEXT | MODE_UPPER},
-};
-
 const char *prompt_colour() { return verifier_config.prompt_color.c_str(); }
 
-void show_prompt(question_kind q)
+// A line feed that an untrimmed drop-file field keeps is no answer.
+bool has_content(const char *text)
 {
-    switch (q) {
-    case QUESTION_PHONE:
-        print_text("\n\r%sPlease Enter Last 4 Digits \001w%.8s \001w", prompt_colour(), door.caller_phone.c_str());
-        break;
-    case QUESTION_ZIP:
-        print_text("\r\n%sPlease Enter Your ZIP CODE\001w: \001y", prompt_colour());
-        break;
-    case QUESTION_BIRTH:
-        print_text("\r\n%sPlease Enter Your Birthdate (MM/DD/YY) : ", prompt_colour());
-        break;
-    case QUESTION_NONE:
-        break;
-    }
+    for (const char *p = text; *p; ++p)
+        if (*p != '\n' && *p != '\r')
+            return true;
+    return false;
 }
 
-void show_complaint(question_kind q)
+// The telephone number as the board writes it: "555-123-" shown in front
+// of the field, then the four digits asked for.
+const char *phone_digits() { return door.caller_phone.len() > 8 ? door.caller_phone.c_str() + 8 : ""; }
+
+void prompt_phone()
 {
-    switch (q) {
-    case QUESTION_PHONE:
-        print_text("\n\r%sMake Sure at Least 4 Digits are Entered", prompt_colour());
-        break;
-    case QUESTION_ZIP:
-        print_text("\n\r%sMake Sure Proper Format Was Entered", prompt_colour());
-        break;
-    case QUESTION_BIRTH:
-        print_text("\n\rMake Sure Correct Format was Entered MM/DD/YY");
-        break;
-    case QUESTION_NONE:
-        break;
-    }
+    print_text("\n\r%sPlease Enter Last 4 Digits \001w%.8s \001w", prompt_colour(), door.caller_phone.c_str());
 }
+void prompt_zip() { print_text("\r\n%sPlease Enter Your ZIP CODE\001w: \001y", prompt_colour()); }
+void prompt_birth() { print_text("\r\n%sPlease Enter Your Birthdate (MM/DD/YY) : ", prompt_colour()); }
+
+void complain_phone() { print_text("\n\r%sMake Sure at Least 4 Digits are Entered", prompt_colour()); }
+void complain_zip() { print_text("\n\r%sMake Sure Proper Format Was Entered", prompt_colour()); }
+void complain_birth() { print_text("\n\rMake Sure Correct Format was Entered MM/DD/YY"); }
+
+bool phone_form(const char *answer) { return visible_length(answer) == 4; }
+bool zip_form(const char *answer) { return visible_length(answer) >= 4; }
+bool birth_form(const char *answer) { return visible_length(answer) == 8 && std::strchr(answer, '/') != nullptr; }
+
+void expect_phone(fixed_text<10> &expected) { expected.assign(phone_digits()); }
+void expect_zip(fixed_text<10> &expected)
+{
+    expected.assign(door.caller_zip.c_str());
+    cut_zip_code(expected.data());
+}
+void expect_birth(fixed_text<10> &expected) { expected.assign(door.caller_birth.c_str()); }
+
+bool phone_held() { return door.board.holds_phone && has_content(phone_digits()); }
+bool zip_held() { return door.board.holds_zip && has_content(door.caller_zip.c_str()); }
+bool birth_held() { return door.board.holds_birth && has_content(door.caller_birth.c_str()); }
+
+// Every fact of a question kind, in the order of QUIZGATE.CFG line 20's
+// letters.
+const question_row rows[] = {
+    {.kind = QUESTION_PHONE,
+     .asked = "Please Enter Last 4 Digits",
+     .show_prompt = prompt_phone,
+     .show_complaint = complain_phone,
+     .width = 4,
+     .mode = MODE_FIELD | MODE_KEEP_TEXT,
+     .has_form = phone_form,
+     .expected = expect_phone,
+     .held = phone_held,
+     .cut_at_dash = false,
+     .case_blind = false,
+     .hook_word = "phone"},
+    {.kind = QUESTION_ZIP,
+     .asked = "Please Enter Your Zip Code",
+     .show_prompt = prompt_zip,
+     .show_complaint = complain_zip,
+     .width = 10,
+     .mode = MODE_FIELD | MODE_KEEP_TEXT | MODE_UPPER,
+     .has_form = zip_form,
+     .expected = expect_zip,
+     .held = zip_held,
+     // The answer is cut like the stored code, and compared without regard
+     // to case: it arrives upper-cased, a postal code may be stored in
+     // lower case.
+     .cut_at_dash = true,
+     .case_blind = true,
+     .hook_word = "zip"},
+    {.kind = QUESTION_BIRTH,
+     .asked = "Please Enter Your Birthdate",
+     .show_prompt = prompt_birth,
+     .show_complaint = complain_birth,
+     .width = 8,
+     .mode = MODE_FIELD | MODE_KEEP_TEXT | MODE_UPPER,
+     .has_form = birth_form,
+     .expected = expect_birth,
+     .held = birth_held,
+     .cut_at_dash = false,
+     .case_blind = false,
+     .hook_word = "birthdate"},
+};
 
 // The answer the board holds for the question.
 void expected_answer(question_kind q, fixed_text<10> &expected)
 {
     expected.clear();
-    switch (q) {
-    case QUESTION_PHONE:
-        if (door.caller_phone.len() > 8)
-            expected.assign(door.caller_phone.c_str() + 8);
-        break;
-    case QUESTION_ZIP:
-        expected.assign(door.caller_zip.c_str());
-        cut_zip_code(expected.data());
-        break;
-    case QUESTION_BIRTH:
-        expected.assign(door.caller_birth.c_str());
-        break;
-    case QUESTION_NONE:
-        break;
-    }
+    if (const question_row *row = question_of(q))
+        row->expected(expected);
 }
 
 // The question being asked, and whether it is its second try.
@@ -94,33 +118,40 @@ void log_leaving_caller()
 
 // Asks until the answer has the question's form. A caller who leaves in
 // the meantime (hang-up, a limit, the host) leaves a log entry.
-void read_answer(question_kind q, fixed_text<10> &answer)
+void read_answer(const question_row &row, fixed_text<10> &answer)
 {
-    asking = q;
+    asking = row.kind;
     set_exit_action(log_leaving_caller);
     for (;;) {
-        show_prompt(q);
+        row.show_prompt();
         answer.clear();
-        edit_line(answer.data(), forms[q].width, forms[q].mode);
-        if (answer_has_form(q, answer.c_str()))
+        edit_line(answer.data(), row.width, row.mode);
+        if (row.has_form(answer.c_str()))
             break;
-        show_complaint(q);
+        row.show_complaint();
     }
     set_exit_action(nullptr);
 }
 
 } // namespace
 
+const question_row *question_of(question_kind q)
+{
+    for (const question_row &row : rows)
+        if (row.kind == q)
+            return &row;
+    return nullptr;
+}
+
+const question_row *question_at(int letter)
+{
+    return letter >= 0 && letter < static_cast<int>(sizeof rows / sizeof rows[0]) ? &rows[letter] : nullptr;
+}
+
 bool answer_has_form(question_kind q, const char *answer)
 {
-    std::size_t length = visible_length(answer);
-    switch (q) {
-    case QUESTION_PHONE: return length == 4;
-    case QUESTION_ZIP: return length >= 4;
-    case QUESTION_BIRTH: return length == 8 && std::strchr(answer, '/') != nullptr;
-    case QUESTION_NONE: break;
-    }
-    return false;
+    const question_row *row = question_of(q);
+    return row && row->has_form(answer);
 }
 
 void cut_zip_code(char *zip)
@@ -133,21 +164,23 @@ void cut_zip_code(char *zip)
     }
 }
 
-// The ZIP code is compared without regard to case: the answer arrives
-// upper-cased, and a postal code may be stored in lower case.
 bool answer_matches(question_kind q, const char *answer, const char *expected)
 {
-    if (q == QUESTION_ZIP)
+    const question_row *row = question_of(q);
+    if (row && row->case_blind)
         return strcasecmp(answer, expected) == 0;
     return std::strcmp(answer, expected) == 0;
 }
 
 void ask_once(question_kind q)
 {
-    verifier_state.asked_text.assign(forms[q].asked);
+    const question_row *row = question_of(q);
+    if (!row)
+        return;
+    verifier_state.asked_text.assign(row->asked);
     fixed_text<10> answer;
-    read_answer(q, answer);
-    if (q == QUESTION_ZIP)
+    read_answer(*row, answer);
+    if (row->cut_at_dash)
         cut_zip_code(answer.data());
     fixed_text<10> expected;
     expected_answer(q, expected);
@@ -159,7 +192,7 @@ void ask_once(question_kind q)
 
 void show_configuration()
 {
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     clear_screen();
     put_text("\001r\001hDEBUG MODE \001bSysOp Configuration Info\r\n\001n");
     print_text("\001h\001bRun Chance: \001h\001y%.2s\r\n\001n", c.run_chance.c_str());
@@ -175,12 +208,13 @@ void show_configuration()
     print_text("\001b\001hRestriction Add Set: \001y%.27s\r\n\001n", c.restrict_add.c_str());
     print_text("\001b\001hRestriction Remove Set: \001y%.27s\r\n\001n", c.restrict_remove.c_str());
     print_text("\001b\001hRemove Credits: \001y%.10s\r\n\001n", c.credits.c_str());
-    print_text("\001b\001hNotify Message Path: \001y%s\r\n\001n", c.notify_path.c_str());
+    const char *notice = verifier_state.notice_name.empty() ? c.notify_path.c_str() : verifier_state.notice_name.c_str();
+    print_text("\001b\001hNotify Message Path: \001y%s\r\n\001n", notice);
     int notify = static_cast<int>(parse_number(c.notify_user.c_str()));
     print_text("\001b\001hUser to Notify: \001y#%d %s\r\n\001n", notify,
                username(static_cast<std::uint16_t>(notify)));
-    print_text("\001b\001hLog File Path: \001y%s\r\n\001n", c.log_file.c_str());
-    print_text("\001b\001hSecurity level to Skip: \001y%d\r\n\001n", c.skip_level);
+    print_text("\001b\001hLog File Path: \001y%s\r\n\001n", log_file_path(c).c_str());
+    print_text("\001b\001hSecurity level to Skip: \001y%d\r\n\001n", skip_level_value(c));
     print_text("\001b\001hWrong Answer Message: %s\r\n", c.wrong_msg.c_str());
     print_text("\001b\001hFAILED Message: %s\r\n", c.failed_msg.c_str());
 }

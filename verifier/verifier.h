@@ -17,6 +17,9 @@ struct verifier_state_record {
     fixed_text<39> asked_text;
     fixed_text<10> expected_text;
     fixed_text<10> answer_text;
+    // The notice's file name once a failure has built it (the debug screen
+    // shows it in place of the directory); empty before.
+    fixed_text<path_text::capacity() + 8> notice_name;
 };
 
 extern verifier_state_record verifier_state;
@@ -67,6 +70,27 @@ held_answers answers_held();
 question_kind choose_question(const char *letters, const held_answers &held);
 
 // ---- Questions ----
+// Every fact of one question kind: what the asking, the checking, the log
+// and the --on-fail command say and do for it.
+struct question_row {
+    question_kind kind;
+    const char *asked;             // the log's "Quizgate Asked:" text
+    void (*show_prompt)();         // the prompt before the field
+    void (*show_complaint)();      // after an answer without the question's form
+    int width;                     // the field's width
+    std::uint16_t mode;            // the field's edit_line mode
+    bool (*has_form)(const char *answer);
+    void (*expected)(fixed_text<10> &expected); // the board's answer
+    bool (*held)();                // whether the board holds an answer for this caller
+    bool cut_at_dash;              // the answer is cut as cut_zip_code cuts
+    bool case_blind;               // compared without regard to case
+    const char *hook_word;         // QUIZGATE_QUESTION for the --on-fail command
+};
+// The row of a kind, or null for QUESTION_NONE.
+const question_row *question_of(question_kind q);
+// The row of the `letter`th letter of QUIZGATE.CFG line 20 (0 to 2), or null.
+const question_row *question_at(int letter);
+
 bool answer_has_form(question_kind q, const char *answer);
 // Cuts a ZIP code at its first dash that follows a character other than a dash.
 void cut_zip_code(char *zip);

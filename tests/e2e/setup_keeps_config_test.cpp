@@ -254,7 +254,7 @@ TEST_F(SetupTest, MissingDirectoryWarnsAndIsKeptOnlyWhenTheOperatorSaysSo)
 
 TEST_F(SetupTest, DirectoryAsLongAsItsFieldIsTypedInRowsAndWrittenWhole)
 {
-    const std::size_t capacity = decltype(setup_config_record::notify_path)::capacity();
+    const std::size_t capacity = decltype(quizgate_config::notify_path)::capacity();
     build_board();
     const file_facts before = facts_of(cfg_path());
     std::string path = "/";

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SetupTest, FullPathWithoutSeparatorIsAskedAgain)
 {
-    const std::size_t capacity = decltype(setup_config_record::notify_path)::capacity();
+    const std::size_t capacity = decltype(quizgate_config::notify_path)::capacity();
     build_board();
     start_on_board();
     dialog_script pass = enter_through_pass();

@@ -17,7 +17,7 @@ protected:
     {
         install_fake_platform();
         dir = temp_dir("cfg");
-        verifier_config = verifier_config_record{};
+        verifier_config = quizgate_config{};
     }
     void TearDown() override { remove_tree(dir); }
 
@@ -47,7 +47,7 @@ TEST_F(ConfigReader, SampleFileFillsEveryField)
     lines[14] = "-1000";
     lines[16] = "0001";
     load(lines);
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     EXPECT_STREQ(c.run_chance.c_str(), "2");
     EXPECT_STREQ(c.reduce_level.c_str(), "10");
     EXPECT_STREQ(c.flags_add[0].c_str(), "ABC");
@@ -57,8 +57,8 @@ TEST_F(ConfigReader, SampleFileFillsEveryField)
     EXPECT_STREQ(c.credits.c_str(), "-1000");
     EXPECT_STREQ(c.notify_path.c_str(), "../data/MSGS/");
     EXPECT_STREQ(c.notify_user.c_str(), "0001");
-    EXPECT_STREQ(c.log_file.c_str(), "../logs/QUIZGATE.LOG");
-    EXPECT_EQ(c.skip_level, 60);
+    EXPECT_STREQ(log_file_path(c).c_str(), "../logs/QUIZGATE.LOG");
+    EXPECT_EQ(skip_level_value(c), 60);
     EXPECT_STREQ(c.questions.c_str(), "YYY");
     EXPECT_EQ(std::string(c.header_color_a[0].c_str()), A + "h" + A + "c");
     EXPECT_EQ(std::string(c.header_color_b[0].c_str()), A + "h" + A + "y");
@@ -80,15 +80,15 @@ class ConfigLine : public ConfigReader, public ::testing::WithParamInterface<lin
 // Which field each case reads back.
 static std::string field_of(int line)
 {
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     switch (line) {
     case 1: return c.run_chance.c_str();
     case 3: return c.flags_add[0].c_str();
     case 15: return c.credits.c_str();
     case 16: return c.notify_path.c_str();
     case 17: return c.notify_user.c_str();
-    case 18: return c.log_file.c_str();
-    case 19: return std::to_string(c.skip_level);
+    case 18: return c.log_dir.empty() ? "" : log_file_path(c).c_str(); // a refused directory names no file
+    case 19: return std::to_string(skip_level_value(c));
     case 20: return c.questions.c_str();
     case 21: return std::string(c.header_color_a[0].c_str()) + "|" + c.header_color_b[0].c_str();
     case 24: return c.prompt_color.c_str();
@@ -200,9 +200,11 @@ TEST_F(ConfigReader, NoticeNameFitsBehindTheLongestDirectory)
     lines[15] = "/" + std::string(253, 'n') + "/";
     load(lines);
     ASSERT_TRUE(converted);
-    verifier_config.notify_path.append("0001");
-    verifier_config.notify_path.append(".MSG");
-    EXPECT_EQ(std::string(verifier_config.notify_path.c_str()), lines[15] + "0001.MSG");
+    fixed_text<cfg_dir_text::capacity() + notice_name_length> name; // as large as the field it is built in
+    name.assign(verifier_config.notify_path.c_str());
+    name.append("0001");
+    name.append(".MSG");
+    EXPECT_EQ(std::string(name.c_str()), lines[15] + "0001.MSG");
 }
 
 TEST_F(ConfigReader, LongLineDoesNotShiftTheLinesAfterIt)
@@ -222,8 +224,8 @@ TEST_F(ConfigReader, ShortFileLeavesMissingLinesEmpty)
     load(lines);
     EXPECT_STREQ(verifier_config.flags_remove[3].c_str(), lines[9].c_str());
     EXPECT_TRUE(verifier_config.exempt_add.empty());
-    EXPECT_STREQ(verifier_config.log_file.c_str(), "QUIZGATE.LOG");
-    EXPECT_EQ(verifier_config.skip_level, 0);
+    EXPECT_STREQ(log_file_path(verifier_config).c_str(), "QUIZGATE.LOG");
+    EXPECT_EQ(skip_level_value(verifier_config), 0);
     EXPECT_TRUE(verifier_config.questions.empty());
     EXPECT_TRUE(verifier_config.header_color_a[0].empty());
     EXPECT_TRUE(verifier_config.failed_msg.empty());

@@ -29,8 +29,8 @@ protected:
         const char *path = std::getenv("PATH");
         saved_path = path ? path : "";
         ASSERT_TRUE(home.keep());
-        verifier_config = verifier_config_record{};
-        verifier_config.log_file.assign((dir + "QUIZGATE.LOG").c_str());
+        verifier_config = quizgate_config{};
+        verifier_config.log_dir.assign(dir.c_str());
         verifier_state = verifier_state_record{};
         verifier_state.question = QUESTION_BIRTH;
         door.caller_name.assign("JOHN CALLER");

@@ -22,6 +22,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "file_faults.h"
 #include "doorkit/platform.h"
 #include "test_dirs.h"
 #include "test_text.h"
@@ -103,8 +104,8 @@ protected:
     // A fresh configuration, as each run loads it.
     static void sample_config()
     {
-        verifier_config_record &c = verifier_config;
-        c = verifier_config_record{};
+        quizgate_config &c = verifier_config;
+        c = quizgate_config{};
         c.wrong_msg.assign("Wrong answer.");
         c.failed_msg.assign("FAILED.");
         c.reduce_level.assign("10");
@@ -113,7 +114,7 @@ protected:
         c.exempt_remove.assign("B");
         c.notify_path.assign("msgs/");
         c.notify_user.assign("0001");
-        c.log_file.assign("logs/QUIZGATE.LOG");
+        c.log_dir.assign("logs/");
         c.notice_color_a[0].assign("\001h\001r");
         c.notice_color_b[0].assign("\001h\001y");
         c.notice_color_a[1].assign("\001c");
@@ -152,7 +153,8 @@ TEST_F(FailureActions, CallerFailsTwice)
     EXPECT_EQ(read_file("node/MODUSER.DAT"), sample_moduser);
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
     EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
-    EXPECT_STREQ(verifier_config.notify_path.c_str(), "msgs/0001.MSG");
+    EXPECT_STREQ(verifier_state.notice_name.c_str(), "msgs/0001.MSG");
+    EXPECT_STREQ(verifier_config.notify_path.c_str(), "msgs/") << "the configuration stays as it was read";
 }
 
 // The longest directory that the configuration holds (27 characters) and
@@ -164,13 +166,13 @@ TEST_F(FailureActions, LongestMessageDirectoryHasRoomForTheFileName)
     verifier_config.notify_path.assign(messages.c_str());
     send_notice();
     EXPECT_EQ(take_output(), confirmations);
-    EXPECT_STREQ(verifier_config.notify_path.c_str(), (messages + "0001.MSG").c_str());
+    EXPECT_STREQ(verifier_state.notice_name.c_str(), (messages + "0001.MSG").c_str());
     EXPECT_EQ(read_file(messages + "0001.MSG"), notice_bytes("12345", "54321"));
 }
 
 TEST_F(FailureActions, EveryFieldInItsLine)
 {
-    verifier_config_record &c = verifier_config;
+    quizgate_config &c = verifier_config;
     auto full = [](const std::string &tag) { return tag + std::string(27 - tag.size(), '.'); };
     c.credits.assign("-123456789");
     c.reduce_level.assign("99");
@@ -194,7 +196,7 @@ TEST_F(FailureActions, EveryFieldInItsLine)
 
 TEST_F(FailureActions, EmptyConfigurationGivesSixteenLineEnds)
 {
-    verifier_config = verifier_config_record{};
+    verifier_config = quizgate_config{};
     write_account_change();
     EXPECT_EQ(take_output(), enter + enter + enter);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), repeated("\r\n", 16));
@@ -242,7 +244,7 @@ TEST_F(FailureActions, MissingMessageDirectorySkipsTheLog)
 
 TEST_F(FailureActions, MissingLogDirectoryAfterTheNotice)
 {
-    verifier_config.log_file.assign("nologs/QUIZGATE.LOG");
+    verifier_config.log_dir.assign("nologs/");
     send_notice();
     EXPECT_EQ(take_output(), yellow + "Message Sent to Sysop" + enter + open_error("nologs/QUIZGATE.LOG"));
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
@@ -325,13 +327,18 @@ TEST_F(FailureActions, FilesAreCreatedForOwnerAndGroupOnly)
 
 bool full_device_usable() { return access("/dev/full", W_OK) == 0; }
 
+// The log's disk is full (its write is the second of the run): the notice
+// is confirmed, the log's failure reported, and no "Log Updated".
 TEST_F(FailureActions, FailedLogWriteIsReported)
 {
-    if (!full_device_usable())
-        GTEST_SKIP() << "/dev/full is not writable here";
-    verifier_config.log_file.assign("/dev/full");
+    file_fault full;
+    full.step = file_step::write;
+    full.nth = 2;
+    full.error = ENOSPC;
+    arm_file_fault(full);
     send_notice();
-    EXPECT_EQ(take_output(), yellow + "Message Sent to Sysop" + enter + write_error("/dev/full"));
+    disarm_file_faults();
+    EXPECT_EQ(take_output(), yellow + "Message Sent to Sysop" + enter + write_error("logs/QUIZGATE.LOG"));
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
 }
 

@@ -69,11 +69,11 @@ protected:
         door.caller_level = 20;
         door.caller_term = 0;
         door.caller_name.assign("JOHN DOE");
-        verifier_config = verifier_config_record{};
+        verifier_config = quizgate_config{};
         verifier_config.failed_msg.assign("FAILED.");
         verifier_config.notify_path.assign("data/MSGS/");
         verifier_config.notify_user.assign("0001");
-        verifier_config.log_file.assign("logs/QUIZGATE.LOG");
+        verifier_config.log_dir.assign("logs/");
         verifier_state = verifier_state_record{};
         verifier_state.asked_text.assign("Please Enter Your Zip Code");
         verifier_state.expected_text.assign("12345");

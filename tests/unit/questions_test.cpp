@@ -130,7 +130,7 @@ protected:
         door.caller_phone.assign("555-123-4567");
         door.caller_zip.assign("12345-6789");
         door.caller_birth.assign("01/02/70");
-        verifier_config = verifier_config_record{};
+        verifier_config = quizgate_config{};
         verifier_config.prompt_color.assign("\001h\001g");
         verifier_state = verifier_state_record{};
     }

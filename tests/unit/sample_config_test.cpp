@@ -26,7 +26,7 @@ protected:
 
 TEST_F(SampleConfig, IsWhatTheInstallerWritesForItsValues)
 {
-    setup_config_record config{};
+    quizgate_config config{};
     ASSERT_EQ(read_setup_config(QUIZGATE_SAMPLE_CFG, config), CFG_READ_OK);
     std::string rewritten = dir + "QUIZGATE.CFG";
     ASSERT_TRUE(write_setup_config(config, rewritten.c_str()));
@@ -37,16 +37,16 @@ TEST_F(SampleConfig, TheDoorReadsEveryLineAsExplained)
 {
     cfg_raw_lines raw;
     ASSERT_EQ(read_cfg_lines(QUIZGATE_SAMPLE_CFG, raw), CFG_READ_OK);
-    verifier_config = verifier_config_record{};
+    verifier_config = quizgate_config{};
     convert_verifier_config(raw);
-    const verifier_config_record &c = verifier_config;
+    const quizgate_config &c = verifier_config;
     EXPECT_STREQ(c.run_chance.c_str(), "5");
     EXPECT_STREQ(c.reduce_level.c_str(), "10");
     EXPECT_STREQ(c.credits.c_str(), "0");
     EXPECT_STREQ(c.notify_path.c_str(), "/bbs/data/MSGS/");
     EXPECT_STREQ(c.notify_user.c_str(), "0001");
-    EXPECT_STREQ(c.log_file.c_str(), "/bbs/logs/QUIZGATE.LOG");
-    EXPECT_EQ(c.skip_level, 60);
+    EXPECT_STREQ(log_file_path(c).c_str(), "/bbs/logs/QUIZGATE.LOG");
+    EXPECT_EQ(skip_level_value(c), 60);
     EXPECT_STREQ(c.questions.c_str(), "YYY");
     // Every pair line splits into two whole codes each.
     EXPECT_EQ(std::string(c.header_color_a[0].c_str()) + "|" + c.header_color_b[0].c_str(),

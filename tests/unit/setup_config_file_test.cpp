@@ -34,7 +34,7 @@ std::vector<std::string> split_lines(const std::string &bytes)
 
 // Every value of a record in file order; lines 18 and 19 as the
 // installer holds them.
-std::vector<std::string> values_of(const setup_config_record &c)
+std::vector<std::string> values_of(const quizgate_config &c)
 {
     std::vector<std::string> v = {c.run_chance.c_str(), c.reduce_level.c_str()};
     for (const auto &f : c.flags_add)
@@ -56,9 +56,9 @@ std::vector<std::string> values_of(const setup_config_record &c)
 
 // The same list from the verifier's record, with line 18 given back as the
 // directory it was read from and line 19 as the number's text.
-std::vector<std::string> values_of(const verifier_config_record &c)
+std::vector<std::string> verifier_values_of(const quizgate_config &c)
 {
-    setup_config_record r;
+    quizgate_config r;
     r.run_chance = c.run_chance;
     r.reduce_level = c.reduce_level;
     for (int i = 0; i < 4; ++i) {
@@ -72,10 +72,11 @@ std::vector<std::string> values_of(const verifier_config_record &c)
     r.credits = c.credits;
     r.notify_path = c.notify_path;
     r.notify_user = c.notify_user;
-    std::string log = c.log_file.c_str();
+    std::string log = log_file_path(c).c_str();
     EXPECT_EQ(log.substr(log.size() - 12), "QUIZGATE.LOG");
     r.log_dir = log.substr(0, log.size() - 12).c_str();
-    r.skip_level = c.skip_level == 0 ? "" : std::to_string(c.skip_level).c_str();
+    int skip = skip_level_value(c);
+    r.skip_level = skip == 0 ? "" : std::to_string(skip).c_str();
     r.questions = c.questions;
     for (int i = 0; i < 3; ++i) {
         r.header_color_a[i] = c.header_color_a[i];
@@ -99,9 +100,9 @@ fixed_text<N> longest_directory(char fill)
 }
 
 // Every field at its full width; each first colour is two codes.
-setup_config_record full_record()
+quizgate_config full_record()
 {
-    setup_config_record c;
+    quizgate_config c;
     c.run_chance = "9";
     c.reduce_level = "15";
     for (int i = 0; i < 4; ++i) {
@@ -154,7 +155,7 @@ protected:
 
 TEST_F(SetupConfigFile, WritesTheTwentyNineLinesWithTheirPrecisionCuts)
 {
-    setup_config_record c = full_record();
+    quizgate_config c = full_record();
     // Longer than their lines take: a pair line keeps 8 characters, the
     // prompt colour 4.
     c.header_color_a[0] = (A + "h" + A + "bX").c_str();
@@ -180,7 +181,7 @@ TEST_F(SetupConfigFile, WritesTheTwentyNineLinesWithTheirPrecisionCuts)
 
 TEST_F(SetupConfigFile, EmptyRecordWritesTwentyNineEmptyLines)
 {
-    ASSERT_TRUE(write_setup_config(setup_config_record{}, path.c_str()));
+    ASSERT_TRUE(write_setup_config(quizgate_config{}, path.c_str()));
     std::string expected;
     for (int i = 0; i < 29; ++i)
         expected += "\r\n";
@@ -220,7 +221,7 @@ TEST_F(SetupConfigFile, NewFileGetsTheKitModeLessTheUmask)
 
 struct round_trip_case {
     const char *name;
-    setup_config_record config;
+    quizgate_config config;
 };
 
 void PrintTo(const round_trip_case &c, std::ostream *os) { *os << c.name; }
@@ -229,24 +230,24 @@ class RoundTrip : public SetupConfigFile, public ::testing::WithParamInterface<r
 
 TEST_P(RoundTrip, BothReadersGetTheWrittenValues)
 {
-    const setup_config_record &written = GetParam().config;
+    const quizgate_config &written = GetParam().config;
     ASSERT_TRUE(write_setup_config(written, path.c_str()));
 
-    setup_config_record read_back;
+    quizgate_config read_back;
     ASSERT_EQ(read_setup_config(path.c_str(), read_back), CFG_READ_OK);
     EXPECT_EQ(values_of(read_back), values_of(written));
 
-    verifier_config = verifier_config_record{};
+    verifier_config = quizgate_config{};
     cfg_raw_lines raw;
     ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
     convert_verifier_config(raw);
-    EXPECT_EQ(values_of(verifier_config), values_of(written));
+    EXPECT_EQ(verifier_values_of(verifier_config), values_of(written));
 }
 
-static setup_config_record empty_colours_record()
+static quizgate_config empty_colours_record()
 {
     // No colours at all: every pair line is empty.
-    setup_config_record c = full_record();
+    quizgate_config c = full_record();
     for (int i = 0; i < 3; ++i) {
         c.header_color_a[i].clear();
         c.header_color_b[i].clear();
@@ -256,9 +257,9 @@ static setup_config_record empty_colours_record()
     return c;
 }
 
-static setup_config_record longest_directories_record()
+static quizgate_config longest_directories_record()
 {
-    setup_config_record c = full_record();
+    quizgate_config c = full_record();
     c.notify_path = longest_directory<decltype(c.notify_path)::capacity()>('n');
     c.log_dir = longest_directory<decltype(c.log_dir)::capacity()>('l');
     return c;
@@ -268,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Records, RoundTrip,
                          ::testing::Values(round_trip_case{"FullWidths", full_record()},
                                            round_trip_case{"LongestDirectories", longest_directories_record()},
                                            round_trip_case{"EmptyColours", empty_colours_record()},
-                                           round_trip_case{"AllEmpty", setup_config_record{}}),
+                                           round_trip_case{"AllEmpty", quizgate_config{}}),
                          [](const ::testing::TestParamInfo<round_trip_case> &info) {
                              return std::string(info.param.name);
                          });
@@ -278,7 +279,7 @@ TEST_F(SetupConfigFile, SampleBoardFileIsWrittenBackByteForByte)
     // What an operator who presses Enter everywhere gets: the same file.
     std::string original = join_lines(sample_config_lines(), "\r\n");
     write_file(path, original);
-    setup_config_record c;
+    quizgate_config c;
     ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
     ASSERT_TRUE(write_setup_config(c, path.c_str()));
     EXPECT_EQ(read_file(path), original);
@@ -293,7 +294,7 @@ TEST_F(SetupConfigFile, InstallerKeepsTheBareLogDirectoryAndTheSkipLevelText)
     lines[17] = "..\\LOGS\\";
     lines[18] = " 7x";
     write_file(path, join_lines(lines, "\r\n"));
-    setup_config_record c;
+    quizgate_config c;
     ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
     EXPECT_STREQ(c.notify_path.c_str(), "../DATA/MSGS/");
     EXPECT_STREQ(c.log_dir.c_str(), "../LOGS/");
@@ -304,7 +305,7 @@ TEST_F(SetupConfigFile, InstallerKeepsTheBareLogDirectoryAndTheSkipLevelText)
 // ways; the verifier reads what the installer wrote.
 TEST_F(SetupConfigFile, DirectoriesOf255CharactersRoundTripWhole)
 {
-    setup_config_record c;
+    quizgate_config c;
     const std::string notify = "/" + std::string(253, 'm') + "/";
     const std::string logs = "/" + std::string(253, 'l') + "/";
     c.notify_path = notify.c_str();
@@ -314,14 +315,14 @@ TEST_F(SetupConfigFile, DirectoriesOf255CharactersRoundTripWhole)
     std::vector<std::string> lines = split_lines(read_file(path));
     EXPECT_EQ(lines[15], notify);
     EXPECT_EQ(lines[17], logs);
-    setup_config_record back;
+    quizgate_config back;
     ASSERT_EQ(read_setup_config(path.c_str(), back), CFG_READ_OK);
     EXPECT_EQ(std::string(back.notify_path.c_str()), notify);
     EXPECT_EQ(std::string(back.log_dir.c_str()), logs);
     cfg_raw_lines raw;
     ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
     ASSERT_TRUE(convert_verifier_config(raw));
-    EXPECT_EQ(std::string(verifier_config.log_file.c_str()), logs + "QUIZGATE.LOG");
+    EXPECT_EQ(std::string(log_file_path(verifier_config).c_str()), logs + "QUIZGATE.LOG");
     EXPECT_EQ(take_output(), "");
 }
 
@@ -333,7 +334,7 @@ TEST_F(SetupConfigFile, TooLongDirectoryStartsEmptyAfterAPause)
     lines[15] = "/" + std::string(300, 'm') + "/";
     write_file(path, join_lines(lines, "\r\n"));
     type_keys("x");
-    setup_config_record c;
+    quizgate_config c;
     ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
     EXPECT_STREQ(c.notify_path.c_str(), "");
     EXPECT_STREQ(c.log_dir.c_str(), "../logs/");
@@ -347,7 +348,7 @@ TEST_F(SetupConfigFile, ShortFileGivesEmptyValuesForTheMissingLines)
     std::vector<std::string> lines = sample_config_lines();
     lines.resize(17);
     write_file(path, join_lines(lines, "\r\n"));
-    setup_config_record c;
+    quizgate_config c;
     ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
     std::vector<std::string> values = values_of(c);
     EXPECT_EQ(values[16], "0001");
@@ -358,21 +359,21 @@ TEST_F(SetupConfigFile, ShortFileGivesEmptyValuesForTheMissingLines)
 TEST_F(SetupConfigFile, EmptyFileGivesEmptyValues)
 {
     write_file(path, "");
-    setup_config_record c = full_record();
+    quizgate_config c = full_record();
     ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
-    EXPECT_EQ(values_of(c), values_of(setup_config_record{}));
+    EXPECT_EQ(values_of(c), values_of(quizgate_config{}));
 }
 
 TEST_F(SetupConfigFile, MissingOrUnreadableFileGivesEmptyValues)
 {
-    setup_config_record c = full_record();
+    quizgate_config c = full_record();
     EXPECT_EQ(read_setup_config(path.c_str(), c), CFG_OPEN_FAILED);
-    EXPECT_EQ(values_of(c), values_of(setup_config_record{}));
+    EXPECT_EQ(values_of(c), values_of(quizgate_config{}));
 
     make_dirs(path); // opens, but cannot be read
     c = full_record();
     EXPECT_EQ(read_setup_config(path.c_str(), c), CFG_READ_FAILED);
-    EXPECT_EQ(values_of(c), values_of(setup_config_record{}));
+    EXPECT_EQ(values_of(c), values_of(quizgate_config{}));
 }
 
 // ---- A write that fails ----
@@ -380,7 +381,7 @@ TEST_F(SetupConfigFile, MissingOrUnreadableFileGivesEmptyValues)
 // Runs the write in a child process under a file size limit of `limit`
 // bytes (0: none), with SIGXFSZ ignored so that the write fails with EFBIG
 // instead of ending the process. True when the write reported success.
-static bool write_in_child(const setup_config_record &c, const std::string &path, rlim_t limit)
+static bool write_in_child(const quizgate_config &c, const std::string &path, rlim_t limit)
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -474,7 +475,7 @@ TEST_F(SetupConfigFile, ShortWritesStillWriteTheWholeFile)
     bool written = write_setup_config(full_record(), path.c_str());
     disarm_file_faults();
     ASSERT_TRUE(written);
-    setup_config_record c;
+    quizgate_config c;
     ASSERT_EQ(read_setup_config(path.c_str(), c), CFG_READ_OK);
     EXPECT_EQ(values_of(c), values_of(full_record()));
 }
@@ -561,7 +562,7 @@ class PreviewAsRead : public ::testing::TestWithParam<as_read_case> {};
 TEST_P(PreviewAsRead, ShowsWhatTheDoorReadsFromTheWrittenLines)
 {
     const as_read_case &p = GetParam();
-    setup_config_record c;
+    quizgate_config c;
     c.header_color_a[1] = p.colour_a.c_str();
     c.header_color_b[1] = p.colour_b.c_str();
     c.notice_color_a[2] = p.colour_a.c_str();

@@ -367,8 +367,8 @@ protected:
     {
         install_fake_platform();
         verifier_state = verifier_state_record{};
-        verifier_config = verifier_config_record{};
-        verifier_config.skip_level = 60;
+        verifier_config = quizgate_config{};
+        verifier_config.skip_level.assign("60");
         verifier_config.run_chance.assign("5");
         verifier_config.questions.assign("YNN");
         door.caller_term = 3;

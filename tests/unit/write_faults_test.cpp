@@ -72,7 +72,7 @@ bool change_node_record() { return change_node_flags(2, 0x0100, 0); }
 
 bool write_cfg()
 {
-    setup_config_record config;
+    quizgate_config config;
     if (read_setup_config("door/QUIZGATE.CFG", config) != CFG_READ_OK)
         return false;
     config.credits.assign("-42");
@@ -227,12 +227,12 @@ protected:
         door.this_node = 1;
         door.caller_level = 20;
         door.caller_name.assign("JOHN DOE");
-        verifier_config = verifier_config_record{};
+        verifier_config = quizgate_config{};
         verifier_config.failed_msg.assign("FAILED.");
         verifier_config.credits.assign("-1000");
         verifier_config.notify_path.assign("data/MSGS/");
         verifier_config.notify_user.assign("0001");
-        verifier_config.log_file.assign("logs/QUIZGATE.LOG");
+        verifier_config.log_dir.assign("logs/");
         verifier_state = verifier_state_record{};
         verifier_state.asked_text.assign("Please Enter Your Zip Code");
         verifier_state.expected_text.assign("12345");
