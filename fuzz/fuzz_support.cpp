@@ -37,9 +37,20 @@ share_result wait_lock(int fd, bool exclusive, std::int64_t) { return posix_plat
 std::int64_t wall_ms() { return 1700000000000 + mono_ns / 1000000; }
 void operator_line(const char *) {}
 
-const platform_ops fuzz_ops = {discard_out, key_waiting, read_key,     wait_input, connected,
-                               now_seconds, monotonic_ns, sleep_ns,     exit_process, wait_lock,
-                               wall_ms,     operator_line};
+const platform_ops fuzz_ops = {
+    .write_out = discard_out,
+    .key_waiting = key_waiting,
+    .read_key = read_key,
+    .wait_input = wait_input,
+    .connected = connected,
+    .now_seconds = now_seconds,
+    .monotonic_ns = monotonic_ns,
+    .sleep_ns = sleep_ns,
+    .exit_process = exit_process,
+    .wait_lock = wait_lock,
+    .wall_ms = wall_ms,
+    .operator_line = operator_line,
+};
 
 void write_text(const std::string &path, const std::string &bytes)
 {

@@ -178,11 +178,12 @@ bool wait_bounded(pid_t pid, int timeout_ms, int *status)
 void report(const char *format, ...) KIT_PRINTF(1, 2);
 void report(const char *format, ...)
 {
-    char text[512];
+    formatted_text report_text;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    vformat_text(report_text, format, args);
     va_end(args);
+    const char *text = report_text.bytes;
     tell_operator("%s", text);
     path_text log = host_new_path("", log_file_path(verifier_config).c_str());
     int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);

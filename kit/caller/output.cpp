@@ -192,39 +192,45 @@ void put_raw(const char *str)
         put_char(*p);
 }
 
+void vformat_text(formatted_text &out, const char *format, std::va_list args)
+{
+    int n = std::vsnprintf(out.bytes, sizeof out.bytes, format, args);
+    if (n < 0) {
+        out.bytes[0] = '\0';
+        n = 0;
+    }
+    out.len = static_cast<std::size_t>(n) < sizeof out.bytes ? static_cast<std::size_t>(n) : sizeof out.bytes - 1;
+}
+
 // Formatted text longer than the buffer is cut at the buffer's end.
 void print_text(const char *format, ...)
 {
-    char buffer[1024];
+    formatted_text text;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    vformat_text(text, format, args);
     va_end(args);
-    put_text(buffer);
+    put_text(text.bytes);
 }
 
 void print_raw(const char *format, ...)
 {
-    char buffer[1024];
+    formatted_text text;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    vformat_text(text, format, args);
     va_end(args);
-    put_raw(buffer);
+    put_raw(text.bytes);
 }
 
 void console_print(const char *format, ...)
 {
-    char buffer[1024];
+    formatted_text text;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    vformat_text(text, format, args);
     va_end(args);
-    if (n < 0)
-        return;
-    std::size_t len = static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
-                                                                   : sizeof buffer - 1;
-    out_bytes(buffer, len);
+    out_bytes(text.bytes, text.len);
 }
 
 std::size_t visible_length(const char *str)

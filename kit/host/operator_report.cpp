@@ -11,17 +11,17 @@
 
 void tell_operator(const char *format, ...)
 {
-    char line[1024];
+    formatted_text line;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    vformat_text(line, format, args);
     va_end(args);
     // Control bytes from a path or a drop file must not reach the host's log
     // as terminal commands.
-    for (char *at = line; *at; ++at)
+    for (char *at = line.bytes; *at; ++at)
         if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F)
             *at = '?';
-    platform.operator_line(line);
+    platform.operator_line(line.bytes);
 }
 
 void tell_operator_failure(const char *what, const char *path, int error)

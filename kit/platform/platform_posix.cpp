@@ -391,9 +391,18 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
 } // namespace
 
 const platform_ops posix_platform = {
-    posix_write_out, posix_key_waiting, posix_read_key, posix_wait_input, posix_connected,
-    posix_now_seconds, posix_monotonic_ns, posix_sleep_ns, posix_exit_process, posix_wait_lock, posix_wall_ms,
-    posix_operator_line,
+    .write_out = posix_write_out,
+    .key_waiting = posix_key_waiting,
+    .read_key = posix_read_key,
+    .wait_input = posix_wait_input,
+    .connected = posix_connected,
+    .now_seconds = posix_now_seconds,
+    .monotonic_ns = posix_monotonic_ns,
+    .sleep_ns = posix_sleep_ns,
+    .exit_process = posix_exit_process,
+    .wait_lock = posix_wait_lock,
+    .wall_ms = posix_wall_ms,
+    .operator_line = posix_operator_line,
 };
 
 platform_ops platform = posix_platform;
@@ -482,7 +491,12 @@ int posix_file_truncate(int fd, long length) { return ftruncate(fd, length); }
 } // namespace
 
 const file_ops posix_file_io = {
-    posix_file_write, posix_file_pwrite, posix_file_sync, posix_file_close, posix_file_rename, posix_file_truncate,
+    .write = posix_file_write,
+    .pwrite = posix_file_pwrite,
+    .sync = posix_file_sync,
+    .close = posix_file_close,
+    .rename = posix_file_rename,
+    .truncate = posix_file_truncate,
 };
 
 file_ops file_io = posix_file_io;

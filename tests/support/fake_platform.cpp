@@ -98,9 +98,18 @@ share_result fake_wait_lock(int fd, bool exclusive, std::int64_t ns)
 }
 
 const platform_ops fake_ops = {
-    fake_write_out, fake_key_waiting, fake_read_key, fake_wait_input, fake_connected,
-    fake_now_seconds, fake_monotonic_ns, fake_sleep_ns, fake_exit_process, fake_wait_lock, fake_wall_ms,
-    fake_operator_line,
+    .write_out = fake_write_out,
+    .key_waiting = fake_key_waiting,
+    .read_key = fake_read_key,
+    .wait_input = fake_wait_input,
+    .connected = fake_connected,
+    .now_seconds = fake_now_seconds,
+    .monotonic_ns = fake_monotonic_ns,
+    .sleep_ns = fake_sleep_ns,
+    .exit_process = fake_exit_process,
+    .wait_lock = fake_wait_lock,
+    .wall_ms = fake_wall_ms,
+    .operator_line = fake_operator_line,
 };
 
 } // namespace

@@ -91,7 +91,14 @@ void arm_file_fault(const file_fault &fault)
     struck = false;
     for (int &count : calls)
         count = 0;
-    file_io = {faulty_write, faulty_pwrite, faulty_sync, faulty_close, faulty_rename, faulty_truncate};
+    file_io = {
+        .write = faulty_write,
+        .pwrite = faulty_pwrite,
+        .sync = faulty_sync,
+        .close = faulty_close,
+        .rename = faulty_rename,
+        .truncate = faulty_truncate,
+    };
 }
 
 void also_arm_file_fault(const file_fault &fault) { armed.push_back(fault); }

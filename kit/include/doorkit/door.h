@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -184,6 +185,14 @@ void release_output();
 // On the way out: held output goes out unpaged, and an ANSI terminal is
 // put back to the normal attribute (one ESC [0m, only when needed).
 void end_caller_output();
+
+// Text formatted as printf formats it, cut after 1023 bytes: what every
+// routine of the kit that takes a format writes out.
+struct formatted_text {
+    char bytes[1024];
+    std::size_t len;
+};
+void vformat_text(formatted_text &out, const char *format, std::va_list args) KIT_PRINTF(2, 0);
 
 // Plain console output: formatted straight to standard output, without
 // Ctrl-A handling, line counting or the abort test.
