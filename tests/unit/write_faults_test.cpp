@@ -18,6 +18,7 @@
 #include "board_fixture.h"
 #include "config_file.h"
 #include "fake_platform.h"
+#include "failure_board.h"
 #include "file_faults.h"
 #include "doorkit/platform.h"
 #include "test_dirs.h"
@@ -207,36 +208,9 @@ protected:
         for (const char *sub : {"node1", "node2", "ctrl", "data", "door", "logs"})
             remove_tree(sub);
         install_fake_platform();
-        board_options options;
-        options.nodes = std::vector<node_values>(2);
-        options.nodes[0].state = 3;
-        options.nodes[0].user = 7;
-        options.nodes[1].state = 3;
-        options.nodes[1].user = 3;
-        make_board(".", options);
-        make_dirs("logs");
+        make_failure_board();
         if (p.old_bytes)
             write_file(p.file, p.old_bytes);
-
-        kit.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
-        door.node_path.assign("node1/");
-        door.board_data_dir.assign("data/");
-        door.node_status_dir.assign("ctrl/");
-        kit.name_width = 25;
-        door.node_count = 2;
-        door.this_node = 1;
-        door.caller_level = 20;
-        door.caller_name.assign("JOHN DOE");
-        verifier_config = quizgate_config{};
-        verifier_config.failed_msg.assign("FAILED.");
-        verifier_config.credits.assign("-1000");
-        verifier_config.notify_path.assign("data/MSGS/");
-        verifier_config.notify_user.assign("0001");
-        verifier_config.log_dir.assign("logs/");
-        verifier_state = verifier_state_record{};
-        verifier_state.asked_text.assign("Please Enter Your Zip Code");
-        verifier_state.expected_text.assign("12345");
-        verifier_state.answer_text.assign("54321");
     }
 
     std::string old_dir;

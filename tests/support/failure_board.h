@@ -1,0 +1,49 @@
+// A board in the current directory for the failure actions and the node
+// messages: two nodes in use (user 7 on node 1, where the caller is, user 3
+// on node 2), a log directory, and a caller who has just failed the ZIP-code
+// question, with the configuration's notice and log in place.
+#pragma once
+
+#include <cstdint>
+#include <fcntl.h>
+#include <vector>
+
+#include "board_fixture.h"
+#include "config_file.h"
+#include "doorkit/door.h"
+#include "verifier.h"
+
+// Makes the board and points the door context, the configuration and the
+// verifier's state at it; NODE.DAB stays open in kit.node_handle. The
+// caller's own node record gets `own_flags`.
+inline void make_failure_board(std::uint16_t own_flags = 0)
+{
+    board_options options;
+    options.nodes = std::vector<node_values>(2);
+    options.nodes[0].state = 3;
+    options.nodes[0].user = 7;
+    options.nodes[0].flags = own_flags;
+    options.nodes[1].state = 3;
+    options.nodes[1].user = 3;
+    make_board(".", options);
+    make_dirs("logs");
+    kit.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
+    door.node_path.assign("node1/");
+    door.board_data_dir.assign("data/");
+    door.node_status_dir.assign("ctrl/");
+    kit.name_width = 25;
+    door.node_count = 2;
+    door.this_node = 1;
+    door.caller_level = 20;
+    door.caller_name.assign("JOHN DOE");
+    verifier_config = quizgate_config{};
+    verifier_config.failed_msg.assign("FAILED.");
+    verifier_config.credits.assign("-1000");
+    verifier_config.notify_path.assign("data/MSGS/");
+    verifier_config.notify_user.assign("0001");
+    verifier_config.log_dir.assign("logs/");
+    verifier_state = verifier_state_record{};
+    verifier_state.asked_text.assign("Please Enter Your Zip Code");
+    verifier_state.expected_text.assign("12345");
+    verifier_state.answer_text.assign("54321");
+}
