@@ -34,6 +34,10 @@ void sleep_ns(std::int64_t ns) { mono_ns += ns > 0 ? ns : 0; }
 __attribute__((noreturn)) void exit_process(int code) { throw fuzz_exit{code}; }
 
 share_result wait_lock(int fd, bool exclusive, std::int64_t) { return posix_platform.wait_lock(fd, exclusive, 0); }
+share_result wait_lock_range(int fd, long offset, long len, bool exclusive, std::int64_t)
+{
+    return posix_platform.wait_lock_range(fd, offset, len, exclusive, 0);
+}
 std::int64_t wall_ms() { return 1700000000000 + mono_ns / 1000000; }
 void operator_line(const char *) {}
 
@@ -48,6 +52,7 @@ const platform_ops fuzz_ops = {
     .sleep_ns = sleep_ns,
     .exit_process = exit_process,
     .wait_lock = wait_lock,
+    .wait_lock_range = wait_lock_range,
     .wall_ms = wall_ms,
     .operator_line = operator_line,
 };

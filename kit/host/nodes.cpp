@@ -17,6 +17,7 @@ constexpr int node_read_attempts = 100;
 // the processor to finish. A hundred attempts thus span about 90 ms.
 constexpr int node_read_immediate_attempts = 10;
 constexpr std::int64_t node_read_pause_ns = 1000000;
+constexpr std::int64_t node_look_wait_ns = 90 * node_read_pause_ns;
 constexpr std::uint8_t ATTR_LABEL = 15;
 constexpr std::uint8_t ATTR_TEXT = 2;
 constexpr std::uint8_t ATTR_NAME = 10;
@@ -92,36 +93,48 @@ bool write_record_bytes(const unsigned char *bytes, long offset)
     return true;
 }
 
-// Reads `len` bytes at `offset` under a lock on them: exclusive, kept for
-// write_node, or shared, let go at once. A shared lock waits out a writer
-// that is half-way through its record, which a plain read could catch
-// with half of each. (This process never reads a range unlocked while it
-// holds it for write_node: both locks belong to the same open file, and
-// the shared one would take the other's place.)
-bool read_locked(long offset, unsigned char *bytes, std::size_t len, bool keep_exclusive)
+// The locked read: an exclusive lock on the bytes, kept for write_node.
+bool read_locked(long offset, unsigned char *bytes, std::size_t len)
 {
     long span = static_cast<long>(len);
-    if (lock_range(kit.node_handle, offset, span, keep_exclusive) != SHARE_OK)
+    if (lock_range(kit.node_handle, offset, span) != SHARE_OK)
         return false;
     bool whole = read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
-    if (!whole || !keep_exclusive)
+    if (!whole)
         unlock_range(kit.node_handle, offset, span);
     return whole;
 }
 
-// Up to 100 attempts at a locked read. A look without the exclusive lock
-// whose shared lock another node held through every attempt (a host that
-// keeps a record locked for longer than an update) reads the bytes as
-// they are: a node's status is still shown.
+// A look without the exclusive lock waits for a shared lock on the bytes,
+// up to the locked read's whole time and woken the moment a writer lets
+// go: a plain read could catch a writer half-way through a record, with
+// half of each. A host that keeps a record locked all that time (longer than
+// any update) is read past: the bytes as they are, so a node's status is
+// still shown. (This process never looks at a range it holds for
+// write_node: both locks belong to the same open file, and the shared one
+// would take the other's place.)
+bool look_at(long offset, unsigned char *bytes, std::size_t len)
+{
+    long span = static_cast<long>(len);
+    share_result shared = platform.wait_lock_range(kit.node_handle, offset, span, false, node_look_wait_ns);
+    bool whole = read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
+    if (shared == SHARE_OK)
+        unlock_range(kit.node_handle, offset, span);
+    return whole;
+}
+
+// Up to 100 attempts at the locked read; a look waits as look_at does.
 bool read_records(long offset, unsigned char *bytes, std::size_t len, bool lock)
 {
+    if (!lock)
+        return look_at(offset, bytes, len);
     for (int attempt = 0; attempt < node_read_attempts; ++attempt) {
         if (attempt >= node_read_immediate_attempts)
             platform.sleep_ns(node_read_pause_ns);
-        if (read_locked(offset, bytes, len, lock))
+        if (read_locked(offset, bytes, len))
             return true;
     }
-    return !lock && read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
+    return false;
 }
 
 // The records of every node that NODE.DAB holds, in one read under one

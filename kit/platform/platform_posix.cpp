@@ -320,11 +320,18 @@ extern "C" void on_lock_timer(int) {}
 
 int lock_timer_signal() { return SIGRTMIN; }
 
+// The bytes a lock covers; a length of 0 is the whole file, however long it
+// grows.
+struct lock_span {
+    long offset;
+    long len;
+};
+
 // Without a timer: short pauses between attempts until the time is up.
-share_result poll_for_lock(int fd, short type, std::int64_t deadline)
+share_result poll_for_lock(int fd, short type, lock_span span, std::int64_t deadline)
 {
     for (;;) {
-        if (set_lock(fd, type, 0, 0, false) == 0)
+        if (set_lock(fd, type, span.offset, span.len, false) == 0)
             return SHARE_OK;
         share_result failure = lock_failure();
         if (failure != SHARE_DENIED || posix_monotonic_ns() >= deadline)
@@ -339,10 +346,10 @@ share_result poll_for_lock(int fd, short type, std::int64_t deadline)
 // firing every millisecond afterwards, so a signal that came just before
 // fcntl() started cannot leave it blocked. The timer is made for each wait:
 // timers are not inherited across fork().
-share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
+share_result wait_lock_on(int fd, bool exclusive, lock_span span, std::int64_t ns)
 {
     short type = exclusive ? F_WRLCK : F_RDLCK;
-    if (set_lock(fd, type, 0, 0, false) == 0)
+    if (set_lock(fd, type, span.offset, span.len, false) == 0)
         return SHARE_OK;
     if (lock_failure() != SHARE_DENIED || ns <= 0)
         return lock_failure();
@@ -357,7 +364,7 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
     event.sigev_signo = lock_timer_signal();
     timer_t timer;
     if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
-        return poll_for_lock(fd, type, deadline);
+        return poll_for_lock(fd, type, span, deadline);
     // A mask inherited from whoever started the program must not keep the
     // timer's signal from ending the wait.
     sigset_t timer_signal, old_mask;
@@ -368,7 +375,7 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
     timer_settime(timer, 0, &alarm_at, nullptr);
     share_result result;
     for (;;) {
-        if (set_lock(fd, type, 0, 0, true) == 0) {
+        if (set_lock(fd, type, span.offset, span.len, true) == 0) {
             result = SHARE_OK;
             break;
         }
@@ -388,6 +395,13 @@ share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns)
     return result;
 }
 
+share_result posix_wait_lock(int fd, bool exclusive, std::int64_t ns) { return wait_lock_on(fd, exclusive, {0, 0}, ns); }
+
+share_result posix_wait_lock_range(int fd, long offset, long len, bool exclusive, std::int64_t ns)
+{
+    return wait_lock_on(fd, exclusive, {offset, len}, ns);
+}
+
 } // namespace
 
 const platform_ops posix_platform = {
@@ -401,6 +415,7 @@ const platform_ops posix_platform = {
     .sleep_ns = posix_sleep_ns,
     .exit_process = posix_exit_process,
     .wait_lock = posix_wait_lock,
+    .wait_lock_range = posix_wait_lock_range,
     .wall_ms = posix_wall_ms,
     .operator_line = posix_operator_line,
 };

@@ -87,15 +87,18 @@ void fake_sleep_ns(std::int64_t ns)
 // A wait for a lock that another process holds takes no real time: one
 // attempt, the time asked for passes on the fake clock (where on_sleep may
 // let the holder go), and one more attempt.
-share_result fake_wait_lock(int fd, bool exclusive, std::int64_t ns)
+share_result fake_wait_lock_range(int fd, long offset, long len, bool exclusive, std::int64_t ns)
 {
-    share_result result = posix_platform.wait_lock(fd, exclusive, 0);
+    share_result result = posix_platform.wait_lock_range(fd, offset, len, exclusive, 0);
     if (result != SHARE_DENIED || ns <= 0)
         return result;
     ++fake.lock_waits;
     fake_sleep_ns(ns);
-    return posix_platform.wait_lock(fd, exclusive, 0);
+    return posix_platform.wait_lock_range(fd, offset, len, exclusive, 0);
 }
+
+// A length of 0 is the whole file.
+share_result fake_wait_lock(int fd, bool exclusive, std::int64_t ns) { return fake_wait_lock_range(fd, 0, 0, exclusive, ns); }
 
 const platform_ops fake_ops = {
     .write_out = fake_write_out,
@@ -108,6 +111,7 @@ const platform_ops fake_ops = {
     .sleep_ns = fake_sleep_ns,
     .exit_process = fake_exit_process,
     .wait_lock = fake_wait_lock,
+    .wait_lock_range = fake_wait_lock_range,
     .wall_ms = fake_wall_ms,
     .operator_line = fake_operator_line,
 };

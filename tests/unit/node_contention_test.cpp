@@ -108,6 +108,7 @@ protected:
         platform.monotonic_ns = posix_platform.monotonic_ns;
         platform.sleep_ns = posix_platform.sleep_ns;
         platform.wait_lock = posix_platform.wait_lock;
+        platform.wait_lock_range = posix_platform.wait_lock_range;
     }
 
     std::string node_file() const { return board.ctrl_dir + "NODE.DAB"; }

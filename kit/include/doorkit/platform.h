@@ -42,6 +42,9 @@ struct platform_ops {
     // up to `ns` nanoseconds for another holder to let go; 0 tries once.
     // SHARE_DENIED when the wait ran out.
     share_result (*wait_lock)(int fd, bool exclusive, std::int64_t ns);
+    // The same for the `len` bytes at `offset` (a record), with an
+    // open-file-description lock as lock_range takes.
+    share_result (*wait_lock_range)(int fd, long offset, long len, bool exclusive, std::int64_t ns);
     // Wall clock in milliseconds, from the same clock as now_seconds: how
     // far the current second has gone, for a wait that ends on a second.
     std::int64_t (*wall_ms)();
