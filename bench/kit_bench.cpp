@@ -31,6 +31,7 @@
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -46,6 +47,8 @@ using clock_type = std::chrono::steady_clock;
 
 std::string door_program = QUIZGATE_BIN;
 const std::string baseline_program = ECHO_BASELINE_BIN;
+const std::string example_program = EXAMPLE_DOOR_BIN;
+const std::string setup_program = QUIZGATE_SETUP_BIN;
 
 double micros_since(clock_type::time_point from)
 {
@@ -457,6 +460,49 @@ void bench_keys_in_one_read(const board_layout &board, const std::string &root)
            "one read for what has arrived", measured);
 }
 
+// ---- The echo of a pasted burst ----
+
+// Writes of the caller's line (fd 1) in a trace of write calls.
+int count_out_writes(const std::string &trace)
+{
+    int writes = 0;
+    for (std::size_t at = trace.find("write(1,"); at != std::string::npos; at = trace.find("write(1,", at + 1))
+        ++writes;
+    return writes;
+}
+
+// The answer's 30 keys (without Enter) pasted in one write at the answer
+// field: the writes that carry their echo, counted from the paste until the
+// door sleeps again.
+void bench_paste_writes(const board_layout &board, const std::string &root)
+{
+    std::string strace = find_strace();
+    if (strace.empty()) {
+        report("writes that echo a pasted burst of 30 keys", "at most 2", "not counted: strace is not installed");
+        return;
+    }
+    std::string trace_file = root + "paste-writes";
+    child c;
+    std::vector<std::string> argv = {strace, "-qq", "-e", "trace=write", "-o", trace_file, door_program,
+                                     board.node_dir};
+    int writes = -1;
+    if (spawn(c, argv, board.door_dir) && read_until(c, answer_field, 0, 10000)) {
+        usleep(300000); // asleep at the field; its own writes are in the trace
+        int before = count_out_writes(read_file(trace_file));
+        std::string keys = answer_keys();
+        keys.pop_back(); // no Enter: only the echo
+        std::size_t from = c.seen.size();
+        if (write(c.master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()) &&
+            read_until(c, "1111", from, 5000)) {
+            usleep(300000);
+            writes = count_out_writes(read_file(trace_file)) - before;
+        }
+    }
+    finish(c, true);
+    report("writes that echo a pasted burst of 30 keys", "at most 2",
+           writes < 0 ? std::string("not counted: the door did not echo") : format("%d write(s)", writes));
+}
+
 // ---- A door left at its answer field ----
 
 void bench_idle(const board_layout &board, int seconds)
@@ -516,6 +562,80 @@ void bench_startup(const board_layout &board, int runs)
            "at most 1.0 x cat of the same input files",
            format("median %.0f us vs cat %.0f us (%.2f x; pair by pair %.2f x)", median(door_us), median(cat_us),
                   median(door_us) / median(cat_us), median(ratios)));
+}
+
+// ---- A door built on the kit beside quizgate ----
+
+struct door_start {
+    double first_byte_us = 0; // median, fork to the first byte on the line
+    long rss_kb = -1;          // resident at its first key wait
+};
+
+// `argv` started `runs` times after two warm-ups; the memory is read once it
+// waits for a key.
+door_start start_figures(const std::vector<std::string> &argv, const std::string &cwd, const std::string &waits_at,
+                         int runs)
+{
+    door_start s;
+    std::vector<double> times;
+    for (int i = 0; i < runs + 2; ++i) {
+        child d;
+        clock_type::time_point t;
+        if (!spawn(d, argv, cwd, &t) || !read_some(d, 5000) || d.seen.empty())
+            break;
+        double took = micros_since(t);
+        if (i == 0 && read_until(d, waits_at, 0, 5000)) {
+            usleep(100000);
+            s.rss_kb = proc_status_value(d.pid, "VmRSS:");
+        }
+        finish(d, true);
+        if (i >= 2)
+            times.push_back(took);
+    }
+    s.first_byte_us = times.empty() ? 0 : median(times);
+    return s;
+}
+
+bool loads_shared_libstdcxx(const std::string &program)
+{
+    std::string maps = read_file(program);
+    return maps.find("libstdc++.so") != std::string::npos;
+}
+
+void bench_kit_door(const board_layout &board, int runs)
+{
+    door_start door = start_figures({door_program, board.node_dir}, board.door_dir, answer_field, runs);
+    door_start example = start_figures({example_program, board.node_dir}, board.door_dir, "door game? ", runs);
+    if (door.first_byte_us <= 0 || example.first_byte_us <= 0) {
+        std::printf("example door: a program did not start\n");
+        return;
+    }
+    report(format("the example door beside quizgate: first byte, memory at its key wait (%d runs)", runs),
+           "start-up and memory as light as the door's",
+           format("median %.0f us vs %.0f us (%.2f x); %ld KB vs %ld KB resident (%.2f x)%s", example.first_byte_us,
+                  door.first_byte_us, example.first_byte_us / door.first_byte_us, example.rss_kb, door.rss_kb,
+                  door.rss_kb > 0 ? static_cast<double>(example.rss_kb) / static_cast<double>(door.rss_kb) : 0.0,
+                  loads_shared_libstdcxx(example_program) ? "; it names the shared libstdc++" : ""));
+}
+
+// ---- Sizes ----
+
+long stripped_size(const std::string &program, const std::string &root)
+{
+    std::string copy = root + "stripped";
+    std::string command = "strip -o '" + copy + "' '" + program + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    struct stat st;
+    return stat(copy.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+void bench_sizes(const std::string &root)
+{
+    long door = stripped_size(door_program, root), setup = stripped_size(setup_program, root),
+         example = stripped_size(example_program, root);
+    report("stripped sizes: quizgate, quizgate-setup, the example door", "smaller than before",
+           format("%.1f KB, %.1f KB, %.1f KB", door / 1024.0, setup / 1024.0, example / 1024.0));
 }
 
 // ---- Write calls on the caller's line ----
@@ -721,7 +841,7 @@ int main(int argc, char **argv)
         list_under_trace(argv[2]);
         return 0;
     }
-    int idle_seconds = 60;
+    int idle_seconds = 130;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--idle") == 0)
             idle_seconds = std::atoi(argv[i + 1]);
@@ -739,8 +859,11 @@ int main(int argc, char **argv)
     std::printf("door: %s\n\n", door_program.c_str());
     bench_latency(board, 400);
     bench_startup(board, 40);
+    bench_kit_door(board, 20);
+    bench_sizes(root);
     bench_writes(root);
     bench_keys_in_one_read(board, root);
+    bench_paste_writes(board, root);
     bench_node_list(self, root);
     bench_idle(board, idle_seconds);
     print_table();

@@ -34,10 +34,10 @@ void (*exit_action)() = nullptr;
 
 // While nothing is typed the key wait sleeps until its next clock check
 // falls due (the idle warning, the idle limit, the end of the caller's
-// time), to the millisecond after that second begins; a key, a hang-up or
-// a signal ends the sleep sooner. One sleep lasts at most a minute, so a
-// wall clock that jumps is noticed within a minute.
-constexpr std::int64_t longest_sleep_ms = 60000;
+// time), to the millisecond after that second begins, however far that is;
+// a key, a hang-up, a signal or a change of the wall clock (the platform
+// wakes the wait for it, and the check is computed afresh) ends the sleep
+// sooner.
 // The wall-clock second up to which give_up_slice may sleep: the key wait
 // sets it before each look for a key; 0 (a look from anywhere else) does
 // not block.
@@ -177,7 +177,8 @@ unsigned ms_until_second(std::int64_t second)
     // keeps a clock that disagrees with itself from turning into a spin.
     if (ms < 1)
         return 1;
-    return static_cast<unsigned>(ms < longest_sleep_ms ? ms : longest_sleep_ms);
+    std::int64_t longest = wait_forever - 1; // a deadline, however far, is no wait without one
+    return static_cast<unsigned>(ms < longest ? ms : longest);
 }
 
 bool passes_filters(int key, std::uint16_t mode)
@@ -241,7 +242,9 @@ int wait_key(std::uint16_t mode)
     release_output();
     kit.line_count = 0;
     kit.output_aborted = 0;
-    out_flush(); // the echo of the previous key leaves in one write
+    // No flush here: when keys are already waiting (a paste, typing ahead)
+    // their echoes gather, and the look that finds none flushes before it
+    // sleeps, so a burst leaves in one write and a single key as soon.
     std::int64_t start = platform.now_seconds();
     bool bells_rung = false;
     std::uint32_t dialogs_seen = dialogs_returned;

@@ -69,7 +69,7 @@ void console_key()
     out_flush();
     // Nothing here is due at a time: sleep until a key, a hang-up or a signal.
     while (platform.connected() && !platform.key_waiting())
-        platform.wait_input(60000);
+        platform.wait_input(wait_forever);
     if (platform.connected())
         platform.read_key();
 }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -215,6 +216,47 @@ platform_key posix_read_key()
 // the sleep at once instead of being noticed only at the next wake-up.
 // Bytes that end the sleep are read into the buffer at once: the look for
 // a key that follows finds them there without polling the line again.
+// A wait for a deadline on the wall clock is a sleep on the monotonic clock
+// for as long as the deadline is away, however far; a timer on the wall
+// clock that is never due, but is cancelled when the clock is set, ends the
+// sleep at such a change, so that the deadline is computed afresh without
+// waking before it. -1 when the system has no such timer.
+timespec wall_clock()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
+bool arm_clock_change_timer(int fd)
+{
+    itimerspec never = {};
+    never.it_value.tv_sec = wall_clock().tv_sec + 10LL * 365 * 24 * 3600; // ten years on
+    return timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) == 0;
+}
+
+int clock_change_fd()
+{
+    static int fd = -2;
+    if (fd == -2) {
+        fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd >= 0 && !arm_clock_change_timer(fd)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    return fd;
+}
+
+// After the clock was set the timer is disarmed and stays readable until
+// it is read; it is armed again for the next change.
+void note_clock_change(int fd)
+{
+    std::uint64_t expirations;
+    if (read(fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED)
+        arm_clock_change_timer(fd);
+}
+
 void posix_wait_input(unsigned ms)
 {
     if (!decoder_empty(line_keys))
@@ -227,9 +269,12 @@ void posix_wait_input(unsigned ms)
     sigprocmask(SIG_BLOCK, &wake_signals, &before);
     bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
-        pollfd p = {STDIN_FILENO, POLLIN, 0};
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {clock_change_fd(), POLLIN, 0}};
         timespec limit = timespec_of(static_cast<std::int64_t>(ms) * 1000000);
-        input = poll_found_input(ppoll(&p, 1, &limit, &before), p);
+        int n = ppoll(p, p[1].fd >= 0 ? 2 : 1, ms == wait_forever ? nullptr : &limit, &before);
+        input = poll_found_input(n, p[0]);
+        if (n > 0 && p[1].fd >= 0 && (p[1].revents & POLLIN))
+            note_clock_change(p[1].fd);
     }
     breaks_seen_by_wait = break_count;
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -238,13 +283,6 @@ void posix_wait_input(unsigned ms)
 }
 
 bool posix_connected() { return !hung_up; }
-
-timespec wall_clock()
-{
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts;
-}
 
 // Both wall-clock readings come from one clock, so a wait that ends where
 // wall_ms reaches a second finds now_seconds showing that second.

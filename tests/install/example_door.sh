@@ -31,6 +31,8 @@ if command -v pkg-config >/dev/null 2>&1; then
 fi
 
 for door in "${doors[@]}"; do
+    # The kit's package links the C++ runtime in, as the programs have it.
+    ! ldd "$door" | grep -q 'libstdc++' || fail "$door loads the shared libstdc++"
     EXAMPLE_DOOR_BIN="$door" "$e2e" --gtest_filter='ExampleDoor.*' --gtest_brief=1 ||
         fail "$door did not pass the example door's end-to-end test"
 done

@@ -360,16 +360,17 @@ INSTANTIATE_TEST_SUITE_P(
                       due_case{"InactiveJustAfter", 300 * second + ms_ns, 60000, 50, "Inactive too long", true}),
     [](const ::testing::TestParamInfo<due_case> &info) { return std::string(info.param.name); });
 
-// Left alone, the wait wakes once a minute at most and when a check is due:
-// at 60, 120 and 180 s (the bells), 240 s, and at the key.
-TEST_F(KeyWait, IdleWaitSleepsUntilDueAMinuteAtMost)
+// Left alone, the wait wakes only when a check is due, however far away:
+// at 180 s (the bells), then at the key, its sleep asked to last to the
+// idle limit at 300 s.
+TEST_F(KeyWait, IdleWaitSleepsUntilDue)
 {
     key_at(250 * second, 'k');
     EXPECT_EQ(wait_key(0), 'k');
     EXPECT_EQ(take_output(), "\a\a\a\a\a");
-    EXPECT_EQ(fake.waits, 5);
-    for (unsigned asked : fake.wait_ms_asked)
-        EXPECT_LE(asked, 60000u);
+    EXPECT_EQ(fake.waits, 2);
+    ASSERT_EQ(fake.wait_ms_asked.size(), 2u);
+    EXPECT_GT(fake.wait_ms_asked[1], 100000u) << "the second sleep lasts until the idle limit";
 }
 
 struct yes_no_case {

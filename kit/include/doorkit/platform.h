@@ -26,7 +26,9 @@ struct platform_ops {
     // Reads one waiting key.
     platform_key (*read_key)();
     // Blocks until a key may be waiting, the caller hangs up, a signal is
-    // caught or `ms` milliseconds have passed, whichever comes first.
+    // caught, the wall clock is set or `ms` milliseconds have passed
+    // (wait_forever: no time), whichever comes first. It never wakes
+    // otherwise, however long `ms` is.
     void (*wait_input)(unsigned ms);
     // True while the caller's connection is up.
     bool (*connected)();
@@ -54,6 +56,10 @@ struct platform_ops {
 };
 
 extern platform_ops platform;
+
+// wait_input's time for a wait that nothing but a key, a hang-up or a
+// signal ends.
+inline constexpr unsigned wait_forever = 0xFFFFFFFF;
 
 // The real operations on standard input and output.
 extern const platform_ops posix_platform;
