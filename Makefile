@@ -75,8 +75,8 @@ demo-setup: build
 	@echo "  cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D"
 	@echo "(make demo makes the sample board anew, with the sample configuration.)"
 
-# What a door costs, side by side with baselines in one run (about two
-# minutes, one of them a door left idle). It reports and never fails.
+# What a door costs, side by side with baselines in one run (about four
+# minutes, two of them a door left idle). It reports and never fails.
 bench: build
 	-$(BUILD)/kit-bench
 	-$(BUILD)/message-load 64 1000
