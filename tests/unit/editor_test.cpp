@@ -366,6 +366,21 @@ TEST_F(Editor, PcSpecialKeysEditLikeTheirControlBytes)
     EXPECT_EQ(hotkey_save_depth(), 0);
 }
 
+// Keys that have all arrived (a paste) are echoed together: the output is
+// flushed when the wait finds no key and goes to sleep, once for the whole
+// burst; a key typed on its own is flushed as soon.
+TEST_F(Editor, PastedKeysLeaveInOneWrite)
+{
+    fill_buf("");
+    fake.answer_unscripted = "";
+    type_keys("hello there");
+    fake.keys.push_back({fake.mono_ns + 500000000, {'\r', 0}}); // Enter half a second later
+    int writes_before = fake.writes;
+    EXPECT_EQ(edit_line(buf, 20, 0), 11);
+    EXPECT_EQ(fake.writes - writes_before, 1) << "the burst's echo, flushed before the sleep until Enter";
+    EXPECT_STREQ(buf, "hello there");
+}
+
 // ---- Carried text ----
 
 TEST_F(Editor, CarriedTextStartsTheFieldBeforeTheKeptText)
