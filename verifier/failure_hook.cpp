@@ -10,6 +10,7 @@
 // write to the caller's screen. It runs in a process group of its own and
 // is waited for a bounded time, then killed with that group. How it ended
 // goes to QUIZGATE.LOG and to standard error.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <csignal>
@@ -111,17 +112,23 @@ std::vector<char *> pointers_to(std::vector<std::string> &texts)
     return out;
 }
 
-// Starts the program; 0 with *pid set, or the error number.
-int start_program(const std::string &program, pid_t *pid)
+// Starts the program; 0 with *pid set, or the error number. Its output and
+// errors go to `output_fd` when one is given, else both to the door's
+// standard error (the host's log).
+int start_program(const std::string &program, pid_t *pid, int output_fd)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (fcntl(STDERR_FILENO, F_GETFD) == -1) // a host that closed it
+    if (output_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
+    } else if (fcntl(STDERR_FILENO, F_GETFD) == -1) { // a host that closed it
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    else
+    } else {
         posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    }
     posix_spawnattr_init(&attr);
     // Caught signals are reset by the exec itself; the door ignores
     // SIGPIPE, and the command starts with every signal at its default,
@@ -151,11 +158,34 @@ void sleep_ms(int ms)
     nanosleep(&ts, nullptr);
 }
 
-// Waits up to `timeout_ms` for the program; then kills its group and
+// What the command writes when its output cannot go to the host's log
+// through standard error (that is the caller's line): kept from a pipe, up
+// to a limit, for QUIZGATE.LOG.
+struct captured_output {
+    int read_fd = -1;
+    std::string text;
+};
+constexpr std::size_t captured_output_max = 16384;
+
+// Takes what the pipe holds now, without waiting.
+void take_output(captured_output &out)
+{
+    if (out.read_fd < 0)
+        return;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(out.read_fd, chunk, sizeof chunk)) > 0)
+        if (out.text.size() < captured_output_max)
+            out.text.append(chunk, std::min(static_cast<std::size_t>(n), captured_output_max - out.text.size()));
+}
+
+// Waits up to `timeout_ms` for the program, taking its captured output as
+// it comes so that a full pipe never holds it up; then kills its group and
 // reaps it. False when it had to be killed.
-bool wait_bounded(pid_t pid, int timeout_ms, int *status)
+bool wait_bounded(pid_t pid, int timeout_ms, int *status, captured_output &out)
 {
     for (int waited = 0;; waited += poll_interval_ms) {
+        take_output(out);
         pid_t done = waitpid(pid, status, WNOHANG);
         if (done == pid)
             return true;
@@ -195,6 +225,29 @@ void report(const char *format, ...)
     append_reporting(fd, log.c_str(), line.data(), line.size(), true);
 }
 
+// The captured output in QUIZGATE.LOG, a line each, marked as the
+// command's and without control bytes.
+void log_captured_output(const std::string &program, const std::string &text)
+{
+    if (text.empty())
+        return;
+    std::string lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        lines += "    On-fail command " + program + " said: " + clean_text(line.c_str(), CLEAN_PLAIN) + "\r\n";
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    path_text log = host_new_path("", log_file_path(verifier_config).c_str());
+    int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
+    if (fd < 0) {
+        tell_operator_failure("can't open", log.c_str(), errno);
+        return;
+    }
+    append_reporting(fd, log.c_str(), lines.data(), lines.size(), true);
+}
+
 } // namespace
 
 void run_failure_hook(int timeout_ms)
@@ -208,14 +261,31 @@ void run_failure_hook(int timeout_ms)
         return;
     }
     out_flush();
+    // Standard error on the caller's line: the command's lines would reach
+    // the caller's screen, so they go to the log instead.
+    captured_output out;
+    int pipe_fds[2] = {-1, -1};
+    if (error_is_callers_line() && pipe2(pipe_fds, O_CLOEXEC) == 0) {
+        out.read_fd = pipe_fds[0];
+        fcntl(out.read_fd, F_SETFL, O_NONBLOCK); // the command's end blocks as any output does
+    }
     pid_t pid = 0;
-    int error = start_program(program, &pid);
+    int error = start_program(program, &pid, pipe_fds[1]);
+    if (pipe_fds[1] >= 0)
+        close(pipe_fds[1]);
     if (error != 0) {
+        if (out.read_fd >= 0)
+            close(out.read_fd);
         report("On-fail command %s could not be started: %s", program.c_str(), std::strerror(error));
         return;
     }
     int status = 0;
-    if (!wait_bounded(pid, timeout_ms, &status))
+    bool ended = wait_bounded(pid, timeout_ms, &status, out);
+    take_output(out);
+    if (out.read_fd >= 0)
+        close(out.read_fd);
+    log_captured_output(program, out.text);
+    if (!ended)
         report("On-fail command %s did not end within %d seconds and was killed", program.c_str(),
                timeout_ms / 1000);
     else if (WIFEXITED(status))

@@ -288,18 +288,9 @@ bool posix_connected() { return !hung_up; }
 // wall_ms reaches a second finds now_seconds showing that second.
 std::int64_t posix_now_seconds() { return static_cast<std::int64_t>(wall_clock().tv_sec); }
 
-// A host that gives the door no log of its own leaves standard error on the
-// caller's line, where the caller already reads the message: no second copy.
-bool error_goes_to_caller()
-{
-    struct stat err, out;
-    return fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 && err.st_dev == out.st_dev &&
-           err.st_ino == out.st_ino;
-}
-
 void posix_operator_line(const char *line)
 {
-    if (error_goes_to_caller())
+    if (error_is_callers_line())
         return;
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
     std::fflush(stderr);
@@ -441,6 +432,15 @@ share_result posix_wait_lock_range(int fd, long offset, long len, bool exclusive
 }
 
 } // namespace
+
+// A host that gives the door no log of its own leaves standard error on the
+// caller's line, where the caller already reads the message: no second copy.
+bool error_is_callers_line()
+{
+    struct stat err, out;
+    return fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 && err.st_dev == out.st_dev &&
+           err.st_ino == out.st_ino;
+}
 
 const platform_ops posix_platform = {
     .write_out = posix_write_out,

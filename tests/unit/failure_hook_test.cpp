@@ -2,6 +2,7 @@
 // caller's data only in its environment, waited for within its bound and
 // killed with its children after it, every end logged.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -211,6 +212,37 @@ TEST_F(FailureHook, HangingCommandIsKilledAtItsBound)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone) << "the command's own child still runs";
+}
+
+// Standard error on the caller's line (one file for standard output and
+// error, as a host with one pseudo-terminal gives it): what the command
+// writes to either goes to QUIZGATE.LOG, marked as its own, and nothing to
+// that file. With standard error apart it goes there, as before.
+TEST_F(FailureHook, OutputOnTheCallersLineGoesToTheLog)
+{
+    const std::string line_file = dir + "callers-line";
+    int line = open(line_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(line, 0);
+    int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+    ASSERT_GE(saved_out, 0);
+    ASSERT_GE(saved_err, 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(line, STDOUT_FILENO);
+    dup2(line, STDERR_FILENO);
+    std::string hook = script("hook", "echo 'lowering user 2'\necho 'no such user' >&2\nprintf 'bell\\007 last'\n");
+    failure_options.on_fail.assign(hook.c_str());
+    run_failure_hook(5000);
+    dup2(saved_out, STDOUT_FILENO);
+    dup2(saved_err, STDERR_FILENO);
+    close(saved_out);
+    close(saved_err);
+    close(line);
+    EXPECT_EQ(read_file(line_file), "") << "nothing reaches the caller's line";
+    EXPECT_EQ(log(), "    On-fail command " + hook + " said: lowering user 2\r\n"
+                     "    On-fail command " + hook + " said: no such user\r\n"
+                     "    On-fail command " + hook + " said: bell last\r\n"
+                     "    On-fail command " + hook + " ended with exit status 0\r\n");
 }
 
 TEST_F(FailureHook, NoCommandRunsNothing)

@@ -64,6 +64,10 @@ inline constexpr unsigned wait_forever = 0xFFFFFFFF;
 // The real operations on standard input and output.
 extern const platform_ops posix_platform;
 
+// True when standard error is the caller's line itself (the same file as
+// standard output): what goes there, the caller reads.
+bool error_is_callers_line();
+
 // Puts the caller's terminal into raw mode (when it is one) and installs the
 // signal handlers: SIGINT as the console break, SIGHUP as a hang-up, SIGTERM
 // as a hang-up after which the process ends by SIGTERM, SIGPIPE ignored,
