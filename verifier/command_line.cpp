@@ -34,11 +34,16 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
 {
     failure_options.fail_exit = 0;
     failure_options.on_fail.clear();
+    failure_options.pause_at_end = -1;
     rest.assign(argv, argv + (argc > 0 ? 1 : 0));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
             rest.insert(rest.end(), argv + i, argv + argc); // the kit's parser ends the options there too
             break;
+        }
+        if (std::strcmp(argv[i], "--pause-at-end") == 0 || std::strcmp(argv[i], "--no-pause-at-end") == 0) {
+            failure_options.pause_at_end = argv[i][2] == 'p' ? 1 : 0;
+            continue;
         }
         bool exit_option = std::strcmp(argv[i], "--fail-exit") == 0;
         bool command_option = std::strcmp(argv[i], "--on-fail") == 0;
@@ -117,12 +122,15 @@ void show_help()
                   "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
                   "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
                   "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
-                  "                     QUIZGATE_DROPFILE; killed after %d seconds\n"
+                  "                     QUIZGATE_DROPFILE; killed after %d seconds\n",
+                  failure_hook_timeout_ms / 1000);
+    console_print("  --pause-at-end     a [Hit a key] pause after the verdict (the default where\n"
+                  "                     the host does not pause after a door: all but XTRN.DAT)\n"
+                  "  --no-pause-at-end  no such pause\n"
                   "  --utf8             the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
                   "  -h, --help         show this text\n"
                   "  -V, --version      show the door's and the kit's versions\n"
-                  "  --                 the arguments after it are the node directory\n",
-                  failure_hook_timeout_ms / 1000);
+                  "  --                 the arguments after it are the node directory\n");
 }
 
 void show_version() { console_print("quizgate %s (door kit %s)\n", verifier_version, kit_version); }

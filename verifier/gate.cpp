@@ -59,10 +59,10 @@ void run_gate(int r)
         door_exit(0);
     case GATE_TRUSTED:
         put_text("\r\n\001b\001hYou are trusted and \001r\001iNot Required \001n\001h\001bto pass this test\r\n");
-        door_exit(0);
+        end_after_verdict(0);
     case GATE_SYSOP:
         put_text("\r\n\001b\001hSysops are \001r\001iNot Required \001n\001h\001bto pass this test\r\n");
-        door_exit(0);
+        end_after_verdict(0);
     case GATE_ASK:
         break;
     }

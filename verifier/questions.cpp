@@ -219,6 +219,26 @@ void show_configuration()
     print_text("\001b\001hFAILED Message: %s\r\n", c.failed_msg.c_str());
 }
 
+namespace {
+
+bool pause_wanted()
+{
+    if (failure_options.pause_at_end >= 0)
+        return failure_options.pause_at_end == 1;
+    return !door.board.host_pauses_after_door;
+}
+
+} // namespace
+
+void end_after_verdict(int code)
+{
+    if (pause_wanted()) {
+        set_limit_exit_code(code); // a hang-up or the idle limit at the pause changes nothing
+        pause_screen();
+    }
+    door_exit(code);
+}
+
 [[noreturn]] void run_questions()
 {
     question_kind q = verifier_state.question;
@@ -244,8 +264,12 @@ void show_configuration()
         show_configuration();
     if (verifier_state.passed)
         put_text("\001r\001h\001iCongratulations!!!   \001n\001h\001bYou passed with Flying Colors\r\n");
-    if (sysop)
-        pause_screen();
+    int code = failed ? failure_options.fail_exit : 0;
+    if (sysop) {
+        pause_screen(); // a system operator's pause, on every board
+        put_text("\001n\001h");
+        door_exit(code);
+    }
     put_text("\001n\001h");
-    door_exit(failed ? failure_options.fail_exit : 0);
+    end_after_verdict(code);
 }

@@ -32,6 +32,9 @@ enum command_action { COMMAND_RUN, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION,
 struct failure_options_record {
     std::uint8_t fail_exit;
     fixed_text<255> on_fail;
+    // --pause-at-end (1) or --no-pause-at-end (0); -1: as the board's host
+    // needs, a pause where the host does not pause after a door.
+    int pause_at_end;
 };
 extern failure_options_record failure_options;
 
@@ -46,6 +49,12 @@ void show_version();
 
 // ---- Header ----
 void show_header();
+
+// Ends the run after its verdict: with the kit's pause first when the host
+// would clear the screen at once (see failure_options.pause_at_end), so the
+// caller can read it. A caller who hangs up at that pause ends with the same
+// exit code.
+[[noreturn]] void end_after_verdict(int code);
 
 // ---- Gate ----
 enum gate_outcome { GATE_ASK, GATE_NOT_DRAWN, GATE_TRUSTED, GATE_SYSOP };

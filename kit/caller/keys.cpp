@@ -76,7 +76,7 @@ int take_from_ring()
 void end_if_caller_gone()
 {
     if (!platform.connected())
-        door_exit(0);
+        door_exit(limit_exit_code());
 }
 
 bool save_current_line()
@@ -132,7 +132,7 @@ void run_hotkey_dialog(void (*dialog)())
     tell_operator("%s on node %d: %s; the door ended", door.caller_name.c_str(), door.this_node, reason);
     stop_paging();
     put_text(message);
-    door_exit(0);
+    door_exit(limit_exit_code());
 }
 
 // A DOOR.SYS board without NODE.DAB has neither: one line says so.
@@ -286,7 +286,7 @@ void check_time_left()
 void check_host_status()
 {
     if (door.status_check != 0 && !(host_status_word(door.status_word_addr) & 0x8000))
-        door_exit(0);
+        door_exit(limit_exit_code());
 }
 
 // The processor goes back to the system until a key may have arrived or

@@ -20,6 +20,7 @@ struct dropfile_format_row {
     bool (*read)(const char *path);
     bool host_files_required;   // NODE.DAB, USER/NAME.DAT and MSGS/ are the host's: one missing is an error
     bool reads_account_changes; // the host applies MODUSER.DAT
+    bool host_pauses_after_door; // the host waits for a key after the door, so its last text stays readable
     bool has_status_override;   // INTRCRVN.DAT may name the status word for this run
     bool holds_phone, holds_birth, holds_zip;
 };

@@ -54,7 +54,7 @@ void out_flush()
     if (!platform.write_out(out_buffer, len)) {
         // The caller is gone: nothing more can reach them, end quietly.
         caller_gone = true;
-        door_exit(0);
+        door_exit(limit_exit_code());
     }
 }
 
@@ -93,6 +93,14 @@ std::int64_t ns_to_next_tick()
     __int128 boundary = (next_tick * tick_numerator + tick_denominator - 1) / tick_denominator;
     return static_cast<std::int64_t>(boundary - ns);
 }
+
+namespace {
+int exit_code_at_limits = 0;
+} // namespace
+
+void set_limit_exit_code(int code) { exit_code_at_limits = code; }
+
+int limit_exit_code() { return exit_code_at_limits; }
 
 [[noreturn]] void door_exit(int code)
 {

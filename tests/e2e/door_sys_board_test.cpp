@@ -5,6 +5,8 @@
 #include <chrono>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "question_run.h"
 
 namespace {
@@ -52,7 +54,23 @@ protected:
 
     std::string record_path() const { return root + "hook-record.txt"; }
 
-    // Fails with 1111 and 2222 under the failure options; returns the exit code.
+    // The host clears the screen when the door ends, so the verdict stays
+    // on it behind the kit's pause: the door still runs there, and ends at a
+    // key with the run's exit code. -2 when no pause came, -3 when the door
+    // had ended before the key.
+    int end_at_the_pause(pty_session &s, std::size_t from, int timeout_ms = session_timeout_ms)
+    {
+        if (!wait_for_after(s, from, "[Hit a key] ", timeout_ms))
+            return -2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!still_running(s))
+            return -3;
+        send_keys(s, " ");
+        return wait_exit(s);
+    }
+
+    // Fails with 1111 and 2222 under the failure options; returns the exit
+    // code, the verdict's pause answered.
     int fail_twice(pty_session &s, const std::vector<std::string> &extra)
     {
         std::vector<std::string> args = {board.node_dir};
@@ -64,8 +82,20 @@ protected:
         send_keys(s, "1111\r");
         if (!wait_for_nth(s, field, 2))
             return -2;
+        std::size_t from = s.raw.size();
         send_keys(s, "2222\r");
-        return wait_exit(s);
+        return end_at_the_pause(s, from);
+    }
+
+    // A right answer; the exit code once the pause after "Congratulations"
+    // is answered.
+    int pass_with(pty_session &s, const char *answer)
+    {
+        std::size_t from = s.raw.size();
+        send_keys(s, answer);
+        if (!wait_for_after(s, from, "Congratulations"))
+            return -2;
+        return end_at_the_pause(s, from);
     }
 
     std::string hook;
@@ -151,8 +181,7 @@ TEST_F(DoorSysBoard, PassingRunExitsZeroAndRunsNothing)
     pty_session s;
     start(s, {board.node_dir, "--fail-exit", "3", "--on-fail", hook});
     ASSERT_TRUE(wait_for_output(s, field_blanks(4))) << s.raw;
-    send_keys(s, "4567\r");
-    EXPECT_EQ(finish_passing_run(s), 0);
+    EXPECT_EQ(pass_with(s, "4567\r"), 0) << s.raw;
     EXPECT_NE(find_row(s, congratulations), -1) << s.raw;
     EXPECT_FALSE(path_exists(record_path()));
     EXPECT_FALSE(path_exists(log_path()));
@@ -164,8 +193,7 @@ TEST_F(DoorSysBoard, DropFileNamedOnTheCommandLine)
     start(s, {"--dropfile", board.node_dir + "DOOR.SYS"});
     ASSERT_TRUE(wait_for_output(s, field_blanks(4))) << s.raw;
     EXPECT_NE(find_row(s, "Please Enter Last 4 Digits 555-123-"), -1) << s.raw;
-    send_keys(s, "4567\r");
-    EXPECT_EQ(finish_passing_run(s), 0);
+    EXPECT_EQ(pass_with(s, "4567\r"), 0) << s.raw;
 }
 
 // Each hot key answers with its one line, and the field keeps what was
@@ -191,9 +219,33 @@ TEST_F(DoorSysBoard, HotKeysSayThereIsNoNodeList)
     ASSERT_EQ(rows.size(), 2u) << s.raw;
     EXPECT_EQ(row_text(s, rows[0] + 1), phone_prompt + "45");
     EXPECT_EQ(row_text(s, rows[1] + 1), phone_prompt + "45");
-    send_keys(s, "67\r");
-    EXPECT_EQ(finish_passing_run(s), 0);
+    EXPECT_EQ(pass_with(s, "67\r"), 0) << s.raw;
     EXPECT_EQ(row_text(s, rows[1] + 1), phone_prompt + "4567");
+}
+
+// Without the pause the door ends at once, as on the board's own host; a
+// caller who hangs up at the pause ends the door with the failure's code.
+TEST_F(DoorSysBoard, VerdictPauseCanBeLeftOutAndAHangUpThereKeepsTheCode)
+{
+    pty_session quick;
+    start(quick, {board.node_dir, "--no-pause-at-end"});
+    ASSERT_TRUE(wait_for_output(quick, field_blanks(4))) << quick.raw;
+    send_keys(quick, "4567\r");
+    EXPECT_EQ(wait_exit(quick), 0);
+    EXPECT_EQ(count_of(quick.raw, "[Hit a key]"), 0u) << quick.raw;
+
+    pty_session gone;
+    start(gone, {board.node_dir, "--fail-exit", "7"});
+    const std::string field = field_blanks(4);
+    ASSERT_TRUE(wait_for_nth(gone, field, 1)) << gone.raw;
+    send_keys(gone, "1111\r");
+    ASSERT_TRUE(wait_for_nth(gone, field, 2)) << gone.raw;
+    std::size_t from = gone.raw.size();
+    send_keys(gone, "2222\r");
+    ASSERT_TRUE(wait_for_after(gone, from, "[Hit a key] ")) << gone.raw;
+    hang_up(gone);
+    EXPECT_EQ(wait_exit(gone), 7);
+    EXPECT_EQ(read_file(log_path()), log_entry("2222")) << "the failure was written before the pause";
 }
 
 // ---- A command that cannot run as planned ----
@@ -236,11 +288,14 @@ TEST_F(DoorSysBoard, HangingCommandIsKilledAfterThirtySeconds)
     ASSERT_TRUE(wait_for_nth(s, field, 1)) << s.raw;
     send_keys(s, "1111\r");
     ASSERT_TRUE(wait_for_nth(s, field, 2)) << s.raw;
+    std::size_t from = s.raw.size();
     send_keys(s, "2222\r");
     ASSERT_TRUE(wait_for_output(s, "Log Updated")) << s.raw;
     auto logged = std::chrono::steady_clock::now();
-    EXPECT_EQ(wait_exit(s, 45000), 6) << s.raw;
+    ASSERT_TRUE(wait_for_after(s, from, "[Hit a key] ", 45000)) << s.raw;
     auto waited = std::chrono::steady_clock::now() - logged;
+    send_keys(s, " ");
+    EXPECT_EQ(wait_exit(s), 6) << s.raw;
     EXPECT_GE(waited, std::chrono::seconds(29));
     EXPECT_LT(waited, std::chrono::seconds(40));
     const std::string report = "On-fail command " + root + "hang.sh did not end within 30 seconds and was killed";

@@ -64,6 +64,7 @@ struct board_description {
     bool user_names = true;             // USER/NAME.DAT is there: names for user numbers
     bool host_files_required = true;    // the host keeps those files and MSGS/: one missing is an error
     bool reads_account_changes = true;  // the host applies MODUSER.DAT after the door ends
+    bool host_pauses_after_door = true; // the host waits for a key before it clears the door's screen
     // The caller data the drop file carries, and so which questions a board
     // can ask (each still needs a value for the caller).
     bool holds_phone = true;
@@ -413,6 +414,11 @@ bool append_reporting(int fd, const char *path, const void *bytes, std::size_t l
 
 // Ends the program: flushes the caller's output, restores the terminal.
 [[noreturn]] void door_exit(int code);
+// The exit code of an end that the caller's line or a limit brings (a
+// hang-up, the idle or time limit, the host's status word): 0 unless a door
+// sets another, as one does that has already reached its verdict.
+void set_limit_exit_code(int code);
+int limit_exit_code();
 
 // ---- Random generator: 0..32767, restartable by seed ----
 void seed_random(unsigned seed);
