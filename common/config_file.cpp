@@ -158,6 +158,8 @@ log_file_text log_file_path(const quizgate_config &c)
     return path;
 }
 
+path_text log_file_on_board(const quizgate_config &c) { return host_new_path("", log_file_path(c).c_str()); }
+
 void load_config()
 {
     cfg_raw_lines raw;

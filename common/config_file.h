@@ -90,6 +90,9 @@ std::int8_t skip_level_value(const quizgate_config &c);
 // The log's file: line 18's directory followed by QUIZGATE.LOG.
 using log_file_text = fixed_text<cfg_dir_text::capacity() + 12>;
 log_file_text log_file_path(const quizgate_config &c);
+// That file as it stands on the board: found in any case, or the name a new
+// one gets (host_new_path).
+path_text log_file_on_board(const quizgate_config &c);
 
 extern quizgate_config verifier_config;
 

@@ -239,7 +239,7 @@ void send_notice()
             put_text("\001yMessage Sent to Sysop\r\n");
         }
     }
-    path_text log = host_new_path("", log_file_path(c).c_str());
+    path_text log = log_file_on_board(c);
     if (!append_lines_to(log.c_str(), false, write_log_lines, log_stream_failed))
         return;
     put_text("\001yLog Updated\r\n");
@@ -281,6 +281,6 @@ void log_left_without_answering(const char *expected, const char *first_answer)
 {
     left_expected = expected;
     left_first_answer = first_answer;
-    path_text log = host_new_path("", log_file_path(verifier_config).c_str());
+    path_text log = log_file_on_board(verifier_config);
     append_lines_to(log.c_str(), false, write_left_lines, log_stream_failed);
 }

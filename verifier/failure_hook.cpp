@@ -202,9 +202,20 @@ bool wait_bounded(pid_t pid, int timeout_ms, int *status, captured_output &out)
     return false;
 }
 
-// One line for QUIZGATE.LOG, which holds CR LF lines, appended like the
-// failure's entries (one that fails part-way is cut back), and the same on
-// the operator's line.
+// Whole CR LF lines appended to QUIZGATE.LOG like the failure's entries:
+// one append, cut back when it fails part-way; a failure is the operator's.
+void append_to_log(const std::string &lines)
+{
+    path_text log = log_file_on_board(verifier_config);
+    int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
+    if (fd < 0) {
+        tell_operator_failure("can't open", log.c_str(), errno);
+        return;
+    }
+    append_reporting(fd, log.c_str(), lines.data(), lines.size(), true);
+}
+
+// One line for QUIZGATE.LOG and the same on the operator's line.
 void report(const char *format, ...) KIT_PRINTF(1, 2);
 void report(const char *format, ...)
 {
@@ -215,14 +226,7 @@ void report(const char *format, ...)
     va_end(args);
     const char *text = report_text.bytes;
     tell_operator("%s", text);
-    path_text log = host_new_path("", log_file_path(verifier_config).c_str());
-    int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
-    if (fd < 0) {
-        tell_operator_failure("can't open", log.c_str(), errno);
-        return;
-    }
-    std::string line = std::string("    ") + text + "\r\n";
-    append_reporting(fd, log.c_str(), line.data(), line.size(), true);
+    append_to_log(std::string("    ") + text + "\r\n");
 }
 
 // The captured output in QUIZGATE.LOG, a line each, marked as the
@@ -239,13 +243,7 @@ void log_captured_output(const std::string &program, const std::string &text)
         lines += "    On-fail command " + program + " said: " + clean_text(line.c_str(), CLEAN_PLAIN) + "\r\n";
         at = end == std::string::npos ? text.size() : end + 1;
     }
-    path_text log = host_new_path("", log_file_path(verifier_config).c_str());
-    int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
-    if (fd < 0) {
-        tell_operator_failure("can't open", log.c_str(), errno);
-        return;
-    }
-    append_reporting(fd, log.c_str(), lines.data(), lines.size(), true);
+    append_to_log(lines);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "doorkit/door.h"
+#include "dropfile_readers.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ void clear_xtrn_fields()
     for (auto &field : door.dropline_25_30)
         field.clear();
     door.status_word_addr = 0;
+    release_program_names();
     door.xtrn_count = 0;
     for (auto &field : door.dropline_b1_b4)
         field.clear();

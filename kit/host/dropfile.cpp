@@ -38,8 +38,6 @@ void read_drop_files()
 {
     if (!read_caller_data())
         cannot_open(door.dropfile_path.c_str());
-    if (dropfile_row().kind != DROPFILE_XTRN)
-        release_program_names(); // only XTRN.DAT names them
     if (dropfile_row().has_status_override)
         read_status_override();
 }

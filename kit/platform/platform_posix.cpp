@@ -211,16 +211,6 @@ platform_key posix_read_key()
     }
 }
 
-// SIGINT, SIGHUP and SIGTERM stay blocked from the last look at their flags until
-// ppoll() unblocks them for its sleep, so one that arrives in between ends
-// the sleep at once instead of being noticed only at the next wake-up.
-// Bytes that end the sleep are read into the buffer at once: the look for
-// a key that follows finds them there without polling the line again.
-// A wait for a deadline on the wall clock is a sleep on the monotonic clock
-// for as long as the deadline is away, however far; a timer on the wall
-// clock that is never due, but is cancelled when the clock is set, ends the
-// sleep at such a change, so that the deadline is computed afresh without
-// waking before it. -1 when the system has no such timer.
 timespec wall_clock()
 {
     timespec ts;
@@ -235,6 +225,11 @@ bool arm_clock_change_timer(int fd)
     return timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) == 0;
 }
 
+// A wait for a deadline on the wall clock is a sleep on the monotonic clock
+// for as long as the deadline is away, however far; a timer on the wall
+// clock that is never due, but is cancelled when the clock is set, ends the
+// sleep at such a change, so that the deadline is computed afresh without
+// waking before it. -1 when the system has no such timer.
 int clock_change_fd()
 {
     static int fd = -2;
@@ -257,6 +252,11 @@ void note_clock_change(int fd)
         arm_clock_change_timer(fd);
 }
 
+// SIGINT, SIGHUP and SIGTERM stay blocked from the last look at their flags
+// until ppoll() unblocks them for its sleep, so one that arrives in between
+// ends the sleep at once instead of being noticed only at the next wake-up.
+// Bytes that end the sleep are read into the buffer at once: the look for
+// a key that follows finds them there without polling the line again.
 void posix_wait_input(unsigned ms)
 {
     if (!decoder_empty(line_keys))
