@@ -71,12 +71,26 @@ char held[8192];
 std::size_t held_len = 0;
 bool holding = false;
 
+} // namespace
+
+int caller_screen_rows()
+{
+    int line = line_rows();
+    int drop = door.caller_rows;
+    if (line > 0 && (drop < 1 || drop > line))
+        return line > 127 ? 127 : line;
+    return drop;
+}
+
+namespace {
+
 // With fewer than two rows every byte would complete a screen: no paging.
 void page_if_full()
 {
     if (paging_stopped)
         return;
-    if (door.caller_rows >= 2 && kit.line_count == door.caller_rows - 1) {
+    int rows = caller_screen_rows();
+    if (rows >= 2 && kit.line_count == rows - 1) {
         kit.line_count = 0;
         pause_screen();
     }

@@ -1,7 +1,9 @@
 // The command line both programs take: the node directory, the switch /D
 // (or -d, --debug) and --dropfile PATH in any order; without a directory,
 // the drop file's directory, else CRVNNODE. -h/--help, -V/--version, and
-// --utf8 or QUIZGATE_UTF8=1 for a caller's terminal that speaks UTF-8.
+// --utf8 or QUIZGATE_UTF8=1 for a caller's terminal that speaks UTF-8. The
+// caller's line, when the host does not give it on standard input and
+// output: --socket FD, --raw-socket FD or --connect TARGET.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -68,6 +70,53 @@ void refuse_option(const char *arg)
     std::fprintf(stderr, "%s: unknown option '%s'\n", program_invocation_short_name, arg);
 }
 
+// An option's value: false after a line on standard error when it has none.
+bool take_value(int argc, const char *const *argv, int &i, const char *&value)
+{
+    if (i + 1 == argc) {
+        std::fprintf(stderr, "%s: %s needs a value\n", program_invocation_short_name, argv[i]);
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+bool parse_descriptor(const char *option, const char *text, int &fd)
+{
+    char *end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (!std::isdigit(static_cast<unsigned char>(*text)) || *end || errno || value > 65535) {
+        std::fprintf(stderr, "%s: %s takes a descriptor number, not \"%s\"\n", program_invocation_short_name, option,
+                     text);
+        return false;
+    }
+    fd = static_cast<int>(value);
+    return true;
+}
+
+// --socket FD, --raw-socket FD, --connect TARGET; the last one given wins.
+// False after a line on standard error for a missing or wrong value.
+bool take_line_option(int argc, const char *const *argv, int &i)
+{
+    const char *option = argv[i];
+    const char *value = nullptr;
+    if (!take_value(argc, argv, i, value))
+        return false;
+    if (std::strcmp(option, "--connect") == 0) {
+        if (!*value || std::strlen(value) > door.line_named_target.capacity()) {
+            std::fprintf(stderr, "%s: --connect takes HOST:PORT or a socket's path of 1 to %zu characters\n",
+                         program_invocation_short_name, door.line_named_target.capacity());
+            return false;
+        }
+        door.line_named = LINE_NAMED_CONNECT;
+        door.line_named_target.assign(value);
+        return true;
+    }
+    door.line_named = std::strcmp(option, "--socket") == 0 ? LINE_NAMED_SOCKET : LINE_NAMED_RAW_SOCKET;
+    return parse_descriptor(option, value, door.line_named_socket);
+}
+
 } // namespace
 
 bool looks_like_option(const char *arg)
@@ -87,6 +136,9 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
     }
     door.node_path.clear();
     door.dropfile_name.clear();
+    door.line_named = LINE_AS_DROPFILE_SAYS;
+    door.line_named_socket = -1;
+    door.line_named_target.clear();
     debug_switch = false;
     line_utf8 = environment_asks_utf8();
     const char *dir = nullptr;
@@ -97,12 +149,14 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
         } else if (std::strcmp(argv[i], "--") == 0) {
             options_ended = true;
         } else if (std::strcmp(argv[i], "--dropfile") == 0) {
-            if (i + 1 == argc) {
-                std::fprintf(stderr, "%s: --dropfile needs a value\n", program_invocation_short_name);
+            const char *value = nullptr;
+            if (!take_value(argc, argv, i, value))
                 return DOOR_COMMAND_BAD_OPTION;
-            }
-            refuse_when_too_long("drop file's path", argv[++i], door.dropfile_name.capacity());
-            door.dropfile_name.assign(argv[i]);
+            refuse_when_too_long("drop file's path", value, door.dropfile_name.capacity());
+            door.dropfile_name.assign(value);
+        } else if (is_any_of(argv[i], {"--socket", "--raw-socket", "--connect"})) {
+            if (!take_line_option(argc, argv, i))
+                return DOOR_COMMAND_BAD_OPTION;
         } else if (is_debug_switch(argv[i])) {
             debug_switch = true;
         } else if (std::strcmp(argv[i], "--utf8") == 0) {

@@ -2,6 +2,8 @@
 // optional INTRCRVN.DAT, NODE.DAB opened for the run, the record width of
 // the user-name file, and the board description those make.
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -81,6 +83,60 @@ void probe_name_width()
     kit.name_width = head[25] == '\r' ? 25 : 30;
 }
 
+// Before any line is the caller's, the one who started the door reads
+// standard error.
+[[noreturn]] void line_failure(const char *what, const char *name, int error)
+{
+    std::fprintf(stderr, "%s: %s %s: %s\n", program_invocation_short_name, what, name, std::strerror(error));
+    door_exit(1);
+}
+
+// A line named on the command line is the caller's before anything is
+// shown; one that cannot be used ends the run.
+void open_named_line()
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", door.line_named_socket);
+    switch (door.line_named) {
+    case LINE_AS_DROPFILE_SAYS:
+        return;
+    case LINE_NAMED_SOCKET:
+    case LINE_NAMED_RAW_SOCKET:
+        if (!use_socket_line(door.line_named_socket,
+                             door.line_named == LINE_NAMED_SOCKET ? LINE_TELNET : LINE_RAW_SOCKET))
+            line_failure("can't use the caller's socket", name, errno);
+        return;
+    case LINE_NAMED_CONNECT: {
+        int fd = connect_line(door.line_named_target.c_str());
+        if (fd < 0 || !use_socket_line(fd, LINE_RAW_SOCKET))
+            line_failure("can't connect to", door.line_named_target.c_str(), errno);
+        return;
+    }
+    }
+}
+
+// DOOR32.SYS's comm type: 0 standard input and output, 2 the telnet socket
+// it names. A socket that is not open (a host that wrote -1) leaves the
+// line on standard input and output, and says so.
+void open_dropfile_line()
+{
+    if (door.line_named != LINE_AS_DROPFILE_SAYS || door.dropfile_kind != DROPFILE_DOOR32_SYS)
+        return;
+    if (door.comm_type == 1) {
+        std::fprintf(stderr,
+                     "%s: %s names a serial line (comm type 1), which the door cannot use; give it the "
+                     "caller's line on standard input and output (comm type 0) or a telnet socket (2)\n",
+                     program_invocation_short_name, door.dropfile_path.c_str());
+        door_exit(1);
+    }
+    if (door.comm_type != 2)
+        return;
+    if (!use_socket_line(door.comm_handle, LINE_TELNET))
+        tell_operator("%s names socket %d, which is not an open socket (%s): the caller's line is standard "
+                      "input and output",
+                      door.dropfile_path.c_str(), static_cast<int>(door.comm_handle), std::strerror(errno));
+}
+
 void set_kit_defaults()
 {
     door.started_at = static_cast<std::int32_t>(platform.now_seconds());
@@ -101,7 +157,9 @@ void door_init()
 {
     install_break_handler();
     kit.desqview = yield_version; // the idle yield of the key wait is always there
+    open_named_line();
     read_drop_files();
+    open_dropfile_line();
     set_kit_defaults();
     static bool node_file_open = false;
     if (node_file_open && kit.node_handle >= 0)

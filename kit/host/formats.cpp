@@ -3,6 +3,9 @@
 // else the first format whose file the node directory holds, in any case.
 // Adding a format is one reader and one row here.
 #include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <string>
 #include <strings.h>
 
 #include "doorkit/door.h"
@@ -12,6 +15,7 @@ namespace {
 
 const dropfile_format_row formats[] = {
     {.kind = DROPFILE_XTRN,
+     .format_name = "XTRN.DAT",
      .file_name = "XTRN.DAT",
      .read = read_xtrn_dat,
      .host_files_required = true,
@@ -22,6 +26,7 @@ const dropfile_format_row formats[] = {
      .holds_birth = true,
      .holds_zip = true},
     {.kind = DROPFILE_DOOR_SYS,
+     .format_name = "DOOR.SYS",
      .file_name = "DOOR.SYS",
      .read = read_door_sys,
      .host_files_required = false,
@@ -50,14 +55,42 @@ const char *base_name(const char *path)
     return slash ? slash + 1 : path;
 }
 
+bool name_is_of(const char *name, const dropfile_format_row &row)
+{
+    return fnmatch(row.file_name, name, FNM_CASEFOLD) == 0;
+}
+
 // A drop file named on the command line: the format of its name, any
 // other name being DOOR.SYS, the common file of other hosts.
 const dropfile_format_row &format_named(const char *path)
 {
     for (const dropfile_format_row &row : formats)
-        if (strcasecmp(base_name(path), row.file_name) == 0)
+        if (name_is_of(base_name(path), row))
             return row;
     return row_of(DROPFILE_DOOR_SYS);
+}
+
+// The row's file in the node directory: its exact name, else one that
+// differs only in case; for a name with a '*', the first matching entry in
+// name order (DORINFO1.DEF before DORINFO2.DEF).
+bool find_in_node(const dropfile_format_row &row, path_text &path)
+{
+    if (!std::strchr(row.file_name, '*')) {
+        path = host_path(door.node_path.c_str(), row.file_name);
+        return file_exists(path.c_str());
+    }
+    DIR *dir = opendir(door.node_path.c_str());
+    if (!dir)
+        return false;
+    std::string first;
+    while (dirent *entry = readdir(dir))
+        if (name_is_of(entry->d_name, row) && (first.empty() || std::strcmp(entry->d_name, first.c_str()) < 0))
+            first = entry->d_name;
+    closedir(dir);
+    if (first.empty())
+        return false;
+    path = join_path(door.node_path.c_str(), first.c_str());
+    return file_exists(path.c_str());
 }
 
 } // namespace
@@ -70,11 +103,9 @@ dropfile_format find_drop_file(path_text &path)
         path = host_path("", door.dropfile_name.c_str());
         return format_named(path.c_str()).kind;
     }
-    for (const dropfile_format_row &row : formats) {
-        path = host_path(door.node_path.c_str(), row.file_name);
-        if (file_exists(path.c_str()))
+    for (const dropfile_format_row &row : formats)
+        if (find_in_node(row, path))
             return row.kind;
-    }
     path = host_path(door.node_path.c_str(), own_format().file_name);
     return own_format().kind;
 }
@@ -86,7 +117,7 @@ bool read_caller_data()
     door.dropfile_path = path;
     const dropfile_format_row &row = dropfile_row();
     board_description &b = door.board;
-    b.format_name = row.file_name;
+    b.format_name = row.format_name;
     b.host_files_required = row.host_files_required;
     b.reads_account_changes = row.reads_account_changes;
     b.host_pauses_after_door = row.host_pauses_after_door;

@@ -11,17 +11,30 @@
 #include <initializer_list>
 #include <ctime>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "doorkit/door.h"
 #include "key_decoder.h"
+#include "telnet.h"
 #include "utf8_line.h"
 
 namespace {
+
+// The caller's line: standard input and output, or a socket (both ends the
+// same descriptor), raw or speaking telnet.
+int line_in = STDIN_FILENO;
+int line_out = STDOUT_FILENO;
+line_kind line_now = LINE_CONSOLE;
+telnet_state line_telnet;
 
 volatile std::sig_atomic_t hung_up = 0;
 // SIGTERM: the host ends the door. It is taken as a hang-up, so that the
@@ -29,6 +42,8 @@ volatile std::sig_atomic_t hung_up = 0;
 // its answer leaves its log entry), and the process then ends by the signal.
 volatile std::sig_atomic_t ending_signal = 0;
 volatile std::sig_atomic_t break_count = 0;
+// SIGWINCH: the terminal's size is asked again at the next look.
+volatile std::sig_atomic_t window_changed = 1;
 // The console breaks counted when the last wait for input ended: a break
 // caught after that may have come after the kit looked and before it chose
 // to sleep, so the next wait does not block.
@@ -68,6 +83,8 @@ extern "C" void on_console_break(int)
 
 extern "C" void on_hangup(int) { hung_up = 1; }
 
+extern "C" void on_window_change(int) { window_changed = 1; }
+
 extern "C" void on_terminate(int sig)
 {
     ending_signal = sig;
@@ -97,23 +114,33 @@ timespec timespec_of(std::int64_t ns)
     return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-bool posix_write_out(const char *bytes, std::size_t len)
+// Every byte to the line's descriptor as it is, waiting while it is full.
+bool write_line_bytes(const char *bytes, std::size_t len)
 {
     while (len > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, len);
+        ssize_t n = write(line_out, bytes, len);
         if (n > 0) {
             bytes += n;
             len -= static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            pollfd p = {line_out, POLLOUT, 0};
             poll(&p, 1, 1000);
         } else {
             return false;
         }
     }
     return true;
+}
+
+bool posix_write_out(const char *bytes, std::size_t len)
+{
+    if (line_now != LINE_TELNET)
+        return write_line_bytes(bytes, len);
+    std::string escaped;
+    telnet_escape_output(bytes, len, escaped);
+    return write_line_bytes(escaped.data(), escaped.size());
 }
 
 // Bytes read from the caller's line and not yet taken as keys.
@@ -136,7 +163,7 @@ bool poll_found_input(int n, const pollfd &p)
 
 bool input_readable(int timeout_ms)
 {
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    pollfd p = {line_in, POLLIN, 0};
     return poll_found_input(poll(&p, 1, timeout_ms), p);
 }
 
@@ -146,6 +173,17 @@ bool input_readable(int timeout_ms)
 // them, a character split between reads included.
 utf8_reader line_utf8_reader;
 
+// Telnet comes out of the bytes read; the peer's requests are answered at
+// once.
+std::size_t take_telnet(unsigned char *bytes, std::size_t len)
+{
+    std::string reply;
+    len = telnet_take_input(line_telnet, bytes, len, reply);
+    if (!reply.empty() && !write_line_bytes(reply.data(), reply.size()))
+        hung_up = 1;
+    return len;
+}
+
 bool read_line_bytes()
 {
     unsigned char bytes[key_buffer_size];
@@ -153,9 +191,11 @@ bool read_line_bytes()
     if (room == 0)
         return true;
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, bytes, room);
+        ssize_t n = read(line_in, bytes, room);
         if (n > 0) {
             std::size_t len = static_cast<std::size_t>(n);
+            if (line_now == LINE_TELNET)
+                len = take_telnet(bytes, len);
             if (line_utf8)
                 len = utf8_to_cp437_in_place(line_utf8_reader, bytes, len);
             decoder_feed(line_keys, bytes, len);
@@ -269,7 +309,7 @@ void posix_wait_input(unsigned ms)
     sigprocmask(SIG_BLOCK, &wake_signals, &before);
     bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
-        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {clock_change_fd(), POLLIN, 0}};
+        pollfd p[2] = {{line_in, POLLIN, 0}, {clock_change_fd(), POLLIN, 0}};
         timespec limit = timespec_of(static_cast<std::int64_t>(ms) * 1000000);
         int n = ppoll(p, p[1].fd >= 0 ? 2 : 1, ms == wait_forever ? nullptr : &limit, &before);
         input = poll_found_input(n, p[0]);
@@ -438,7 +478,7 @@ share_result posix_wait_lock_range(int fd, long offset, long len, bool exclusive
 bool error_is_callers_line()
 {
     struct stat err, out;
-    return fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 && err.st_dev == out.st_dev &&
+    return fstat(STDERR_FILENO, &err) == 0 && fstat(line_out, &out) == 0 && err.st_dev == out.st_dev &&
            err.st_ino == out.st_ino;
 }
 
@@ -476,6 +516,7 @@ void platform_start()
     install(SIGHUP, on_hangup, 0);
     install(SIGTERM, on_terminate, 0);
     install(SIGPIPE, SIG_IGN, 0);
+    install(SIGWINCH, on_window_change, SA_RESTART);
     // A write past the file-size limit then fails with EFBIG and takes the
     // ordinary failure path, instead of ending the process mid-write.
     install(SIGXFSZ, SIG_IGN, 0);
@@ -688,4 +729,119 @@ replace_step replace_whole_file(const char *path, const void *bytes, std::size_t
     }
     sync_directory_of(path);
     return REPLACE_DONE;
+}
+
+namespace {
+
+bool is_socket(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    if (!S_ISSOCK(st.st_mode)) {
+        errno = ENOTSOCK;
+        return false;
+    }
+    return true;
+}
+
+// TARGET as a Unix socket path (it holds a separator) or HOST:PORT.
+int connect_unix(const char *path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(path) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::strcpy(address.sun_path, path);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+int connect_tcp(const char *target)
+{
+    const char *colon = std::strrchr(target, ':');
+    if (!colon || colon == target || !colon[1]) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string host(target, static_cast<std::size_t>(colon - target));
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2); // [::1]:port
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.c_str(), colon + 1, &hints, &found) != 0) {
+        errno = EHOSTUNREACH;
+        return -1;
+    }
+    int fd = -1;
+    int err = ECONNREFUSED;
+    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            err = errno;
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd < 0)
+        errno = err;
+    return fd;
+}
+
+} // namespace
+
+bool use_socket_line(int fd, line_kind kind)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!is_socket(fd))
+        return false;
+    // The descriptor's own flag, not the file's: the host, which shares the
+    // socket, sees no change, and a program the door starts gets no line.
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    line_in = line_out = fd;
+    line_now = kind;
+    line_telnet = telnet_state{};
+    if (kind == LINE_TELNET) {
+        std::string offers;
+        telnet_offer(line_telnet, offers);
+        if (!write_line_bytes(offers.data(), offers.size()))
+            hung_up = 1;
+    }
+    return true;
+}
+
+int connect_line(const char *target)
+{
+    return std::strchr(target, '/') ? connect_unix(target) : connect_tcp(target);
+}
+
+line_kind callers_line_kind() { return line_now; }
+
+int line_rows()
+{
+    if (line_now == LINE_TELNET)
+        return line_telnet.rows;
+    if (line_now != LINE_CONSOLE)
+        return 0;
+    static int rows = 0;
+    if (window_changed) {
+        window_changed = 0;
+        winsize size = {};
+        rows = (ioctl(line_out, TIOCGWINSZ, &size) == 0 || ioctl(line_in, TIOCGWINSZ, &size) == 0) ? size.ws_row : 0;
+    }
+    return rows;
 }

@@ -54,12 +54,27 @@ using path_text = fixed_text<255>;
 // the common DOOR.SYS of other hosts, beside which those files are
 // optional. Which one a board has is the drop-file module's to know; the
 // rest of the kit and the programs ask the board description.
-enum dropfile_format : std::uint8_t { DROPFILE_XTRN, DROPFILE_DOOR_SYS };
+enum dropfile_format : std::uint8_t {
+    DROPFILE_XTRN,
+    DROPFILE_DOOR_SYS,
+    DROPFILE_DOOR32_SYS, // today's common file: the line (a socket), no caller answers
+    DROPFILE_DORINFO,    // DORINFOn.DEF, n the node
+    DROPFILE_CHAIN_TXT,
+};
+
+// The caller's line named on the command line, which wins over the one
+// the drop file names.
+enum line_request : std::uint8_t {
+    LINE_AS_DROPFILE_SAYS, // DOOR32.SYS's socket, else standard input and output
+    LINE_NAMED_SOCKET,     // --socket FD: a telnet socket
+    LINE_NAMED_RAW_SOCKET, // --raw-socket FD: a socket whose host did telnet
+    LINE_NAMED_CONNECT,    // --connect TARGET: a host waiting for the door
+};
 
 // What the board offers, filled once at start-up from the drop file that
 // was found and the host's files beside it.
 struct board_description {
-    const char *format_name = "XTRN.DAT"; // the drop file's format: "XTRN.DAT", "DOOR.SYS"
+    const char *format_name = "XTRN.DAT"; // the drop file's format: "XTRN.DAT", "DOOR.SYS", "DOOR32.SYS", ...
     bool node_records = true;           // NODE.DAB is open: the node list, node states, messages between nodes
     bool user_names = true;             // USER/NAME.DAT is there: names for user numbers
     bool host_files_required = true;    // the host keeps those files and MSGS/: one missing is an error
@@ -81,6 +96,10 @@ struct door_context {
     // The drop file named on the command line (--dropfile), or empty: then
     // XTRN.DAT in the node directory, or DOOR.SYS when there is none.
     fixed_text<255> dropfile_name;
+    // The caller's line named on the command line, its socket or target.
+    line_request line_named;
+    int line_named_socket;
+    fixed_text<255> line_named_target;
 
     // Which drop file door_init read, its full path, and what the board
     // offers.
@@ -125,6 +144,12 @@ struct door_context {
     fixed_text<26> dropline_b10;
     std::uint16_t idle_options;      // [B11]
     fixed_text<25> dropline_b12;
+
+    // From DOOR32.SYS: its comm type (0 local, 1 serial, 2 telnet), the
+    // socket it names (-1 none) and the host's name and version.
+    std::uint8_t comm_type;
+    std::int32_t comm_handle;
+    fixed_text<40> host_software;
 
     // Set by door_init without the drop file; a door may change the limits.
     std::int32_t started_at;         // wall clock at start-up, in seconds
@@ -174,6 +199,10 @@ void apply_code(unsigned char code);
 bool is_kit_code_letter(unsigned char code);
 void clear_screen();
 void pause_screen();
+// The rows a screen page has: the drop file's, unless it gives none or more
+// than the line reports (the terminal's size, the telnet window), which are
+// then the line's.
+int caller_screen_rows();
 void put_hotkey_text(const char *str);
 
 // Paging stops for the rest of the run: what a way out writes cannot wait.

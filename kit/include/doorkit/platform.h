@@ -61,8 +61,28 @@ extern platform_ops platform;
 // signal ends.
 inline constexpr unsigned wait_forever = 0xFFFFFFFF;
 
-// The real operations on standard input and output.
+// The real operations on the caller's line.
 extern const platform_ops posix_platform;
+
+// ---- The caller's line ----
+// Standard input and output (a terminal, a pipe), or a socket: one that
+// speaks telnet, which the line negotiates and takes out of the keys, or a
+// raw one whose host has done that.
+enum line_kind { LINE_CONSOLE, LINE_TELNET, LINE_RAW_SOCKET };
+// Makes the socket `fd` the caller's line in place of standard input and
+// output; a telnet line sends its offers at once. The socket is used as
+// the host left it (never shut down, its flags untouched) and is not passed
+// on to programs the door starts. False, with errno set, when `fd` is not
+// an open socket; the line stays as it was then.
+bool use_socket_line(int fd, line_kind kind);
+// Connects to a host that waits for the door: TARGET is HOST:PORT (TCP,
+// "[::1]:PORT" for an IPv6 address) or, when it holds a '/', the path of a
+// Unix socket. The connected socket, or -1 with errno set.
+int connect_line(const char *target);
+line_kind callers_line_kind();
+// The rows of the caller's screen as the line knows them (the terminal's
+// size, or what the telnet peer reported); 0 when it does not know.
+int line_rows();
 
 // True when standard error is the caller's line itself (the same file as
 // standard output): what goes there, the caller reads.

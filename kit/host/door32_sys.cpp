@@ -1,0 +1,64 @@
+// DOOR32.SYS, the drop file of today's hosts, read into the door context.
+//
+// Eleven lines, CR LF (LF alone is taken too):
+//    1 comm type: 0 local, 1 serial, 2 telnet   2 the socket's descriptor
+//    3 baud rate                                4 the host's name and version
+//    5 the caller's user record number          6 real name
+//    7 alias                                    8 security level
+//    9 minutes left                            10 emulation: 0 plain, 1 and up ANSI
+//   11 node number
+// It holds no telephone number or birth date: those come from a DOOR.SYS
+// in the same directory that names the same caller.
+#include "doorkit/door.h"
+#include "dropfile_readers.h"
+
+namespace {
+
+// A day's minutes: more than that is a host writing seconds in the field.
+constexpr std::uint32_t most_minutes = 1440;
+
+void set_minutes_left(std::uint32_t minutes)
+{
+    if (minutes > most_minutes) {
+        tell_operator("DOOR32.SYS gives %u minutes left, more than a day: read as seconds", minutes);
+        set_seconds_left(minutes);
+        return;
+    }
+    set_seconds_left(minutes * 60);
+}
+
+// DOOR.SYS names the caller by the real name or by the alias, as its host
+// chooses.
+void take_answers_beside(const char *path, const std::string &alias)
+{
+    path_text door_sys = host_path(directory_of(path).c_str(), "DOOR.SYS");
+    bool found = file_exists(door_sys.c_str()) &&
+                 (take_door_sys_answers(door_sys.c_str(), door.caller_name.c_str()) ||
+                  (!alias.empty() && take_door_sys_answers(door_sys.c_str(), alias.c_str())));
+    door.board.holds_phone = found;
+    door.board.holds_birth = found;
+}
+
+} // namespace
+
+bool read_door32_sys(const char *path)
+{
+    drop_lines lines;
+    if (!load_drop_lines(path, lines))
+        return false;
+    clear_xtrn_fields();
+    door.comm_type = static_cast<std::uint8_t>(number_at(lines, 1, 255));
+    std::string handle = line_at(lines, 2);
+    door.comm_handle = handle.empty() || handle[0] == '-' ? -1 : static_cast<std::int32_t>(number_at(lines, 2, 65535));
+    door.host_software.assign(line_at(lines, 4).c_str());
+    door.caller_number = static_cast<std::uint16_t>(number_at(lines, 5, 65535));
+    set_caller_name(line_at(lines, 6), line_at(lines, 7));
+    door.caller_level = static_cast<std::uint16_t>(number_at(lines, 8, 65535));
+    set_minutes_left(number_at(lines, 9, 1000000));
+    door.caller_term = number_at(lines, 10, 255) >= 1 ? (TERM_ANSI | TERM_COLOR) : 0;
+    door.caller_rows = 0; // the line tells
+    door.this_node = static_cast<std::uint8_t>(number_at(lines, 11, 255));
+    set_board_directories();
+    take_answers_beside(path, line_at(lines, 7));
+    return true;
+}

@@ -1,0 +1,120 @@
+// What the line-numbered drop files of other hosts (DOOR.SYS, DOOR32.SYS,
+// DORINFOn.DEF, CHAIN.TXT) share: their lines, read whole and numbered from
+// 1, values taken from them, and the fields only XTRN.DAT gives, which
+// start empty.
+#include <cctype>
+#include <string>
+
+#include "doorkit/door.h"
+#include "dropfile_readers.h"
+
+bool load_drop_lines(const char *path, drop_lines &lines)
+{
+    std::string bytes;
+    if (!read_whole_file(path, bytes))
+        return false;
+    lines.clear();
+    std::size_t at = 0;
+    while (at < bytes.size() && lines.size() < drop_lines_kept) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string line_at(const drop_lines &lines, std::size_t number)
+{
+    if (number == 0 || number > lines.size())
+        return "";
+    const std::string &line = lines[number - 1];
+    std::size_t first = 0, last = line.size();
+    while (first < last && static_cast<unsigned char>(line[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(line[last - 1]) <= 32)
+        --last;
+    return line.substr(first, last - first);
+}
+
+std::uint32_t number_at(const drop_lines &lines, std::size_t number, std::uint32_t max)
+{
+    std::string text = line_at(lines, number);
+    std::uint64_t value = 0;
+    for (char ch : text) {
+        if (!std::isdigit(static_cast<unsigned char>(ch)))
+            break;
+        value = value * 10 + static_cast<unsigned>(ch - '0');
+        if (value > max)
+            return max;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string digits_of(const std::string &text)
+{
+    std::string digits;
+    for (char ch : text)
+        if (std::isdigit(static_cast<unsigned char>(ch)))
+            digits.push_back(ch);
+    return digits;
+}
+
+void clear_xtrn_fields()
+{
+    door.board_name.clear();
+    door.chat_name.clear();
+    door.sysop_name.clear();
+    door.caller_birth.clear();
+    door.caller_phone.clear();
+    door.caller_zip.clear();
+    door.host_software.clear();
+    door.comm_type = 0;
+    door.comm_handle = -1;
+    door.dropline_12 = 0;
+    door.dropline_16 = 0;
+    door.status_check = 0;
+    door.dropline_20 = 0;
+    door.dropline_21 = 0;
+    door.dropline_22 = 0;
+    door.dropline_flags = 0;
+    for (auto &field : door.dropline_25_30)
+        field.clear();
+    door.status_word_addr = 0;
+    release_program_names();
+    door.xtrn_count = 0;
+    for (auto &field : door.dropline_b1_b4)
+        field.clear();
+    door.dropline_b5 = 0;
+    door.dropline_b6.clear();
+    door.dropline_b7.clear();
+    door.dropline_b9.clear();
+    door.dropline_b10.clear();
+    door.idle_options = 0;
+    door.dropline_b12.clear();
+}
+
+void set_board_directories()
+{
+    door.node_status_dir.assign(door.node_path.c_str());
+    door.board_data_dir.assign(door.node_path.c_str());
+    path_text node_file = host_path(door.node_status_dir.c_str(), "NODE.DAB");
+    std::int32_t size = file_size(node_file.c_str());
+    std::int32_t records = size < 0 ? 0 : size / node_record_size;
+    door.node_count = static_cast<std::uint8_t>(records > 255 ? 255 : records);
+}
+
+void set_seconds_left(std::uint32_t seconds)
+{
+    door.seconds_left = static_cast<std::uint16_t>(seconds > 65535 ? 65535 : seconds);
+}
+
+void set_caller_name(const std::string &real_name, const std::string &alias)
+{
+    door.caller_name.assign((real_name.empty() ? alias : real_name).c_str());
+    trim_line(door.caller_name.data());
+}
