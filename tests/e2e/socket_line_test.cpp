@@ -1,0 +1,268 @@
+// The caller on a socket: DOOR32.SYS naming the telnet socket the door
+// inherits (its answers from the DOOR.SYS beside it), --socket, and
+// --connect back to a host waiting on TCP or a Unix socket. The caller's
+// end is read here as a telnet client would: negotiation among the keys,
+// Enter as CR NUL, and the socket still the host's when the door is done.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "question_run.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const std::string IAC = "\xff";
+const std::string DO = "\xfd", WILL = "\xfb", SB = "\xfa", SE = "\xf0", NOP = "\xf1";
+
+// The caller's end of the line: every byte the door sent, and the text in
+// it with telnet's commands and the NUL after CR taken out.
+struct socket_caller {
+    int fd = -1;
+    std::string raw;
+
+    ~socket_caller()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+
+    std::string text() const
+    {
+        std::string out;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            unsigned char b = static_cast<unsigned char>(raw[i]);
+            if (b == 0xFF && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) == 0xFF) {
+                out.push_back(raw[++i]);
+            } else if (b == 0xFF) {
+                i += (i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) >= 251) ? 2 : 1;
+            } else if (!(b == 0 && !out.empty() && out.back() == '\r')) {
+                out.push_back(raw[i]);
+            }
+        }
+        return out;
+    }
+
+    // Reads until `what` is in the text after byte `from` of it; false when
+    // the door closed its end or the time ran out.
+    bool wait_for(const std::string &what, std::size_t from = 0, int timeout_ms = session_timeout_ms)
+    {
+        auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            std::string t = text();
+            if (t.size() > from && t.find(what, from) != std::string::npos)
+                return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0)
+                continue;
+            char buf[4096];
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            raw.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    void send(const std::string &bytes) const { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+};
+
+const std::vector<std::string> door32_lines(int comm_type, int handle)
+{
+    return {std::to_string(comm_type), std::to_string(handle), "115200", "Test Host 1.0", "7", "JOHN CALLER", "JOHNNY",
+            "50", "60", "1", "1"};
+}
+
+class SocketLine : public QuestionRun {
+protected:
+    void SetUp() override
+    {
+        QuestionRun::SetUp();
+        ask_only(1);
+        options.xtrn_dat = false;
+        options.door_sys = true;
+        options.host_files = false;
+        stderr_path = root + "stderr.log";
+    }
+
+    // A socket pair: the caller's end here, the host's end inherited by
+    // the door under its own number.
+    void make_caller_socket()
+    {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+        caller.fd = pair[0];
+        host_end = pair[1];
+    }
+
+    void TearDown() override
+    {
+        if (host_end >= 0)
+            close(host_end);
+        QuestionRun::TearDown();
+    }
+
+    void write_door32(int comm_type, int handle)
+    {
+        write_file(board.node_dir + "DOOR32.SYS", join_lines(door32_lines(comm_type, handle)));
+    }
+
+    // The host has the caller again once the door is done.
+    void expect_host_still_has_the_caller()
+    {
+        ASSERT_EQ(write(host_end, "MENU", 4), 4);
+        std::size_t from = caller.text().size();
+        EXPECT_TRUE(caller.wait_for("MENU", from, 2000));
+    }
+
+    socket_caller caller;
+    int host_end = -1;
+};
+
+TEST_F(SocketLine, Door32TelnetCallerPassesWithNegotiationAmongTheKeys)
+{
+    make_caller_socket();
+    build_board();
+    write_door32(2, host_end);
+    pty_session s;
+    start(s, {board.node_dir});
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.text() << read_file(stderr_path);
+    EXPECT_NE(caller.raw.find(IAC + WILL + "\x01"), std::string::npos) << "the door offers to echo";
+    caller.send(IAC + DO + "\x01" + "45" + IAC + SB + "\x1f" + std::string("\0\x50\0\x18", 4) + IAC + SE + "6" + IAC +
+                NOP + "7" + std::string("\r\0", 2));
+    ASSERT_TRUE(caller.wait_for("You passed with Flying Colors")) << caller.text() << read_file(stderr_path);
+    EXPECT_NE(caller.text().find(field_blanks(4) + "4567\x1b[0m"), std::string::npos) << "only the digits were echoed";
+    ASSERT_TRUE(caller.wait_for("[Hit a key]"));
+    caller.send("x");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << "nothing for the caller on the host's terminal";
+    EXPECT_FALSE(path_exists(log_path()));
+    expect_host_still_has_the_caller();
+}
+
+TEST_F(SocketLine, SocketOptionCallerFailsAndIsLogged)
+{
+    make_caller_socket();
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir, "--socket", std::to_string(host_end), "--no-pause-at-end"});
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << read_file(stderr_path);
+    caller.send("1111\r\n");
+    ASSERT_TRUE(caller.wait_for("Try Again"));
+    std::size_t from = caller.text().size();
+    caller.send("2222\r\n");
+    ASSERT_TRUE(caller.wait_for("Log Updated", from)) << caller.text();
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(read_file(log_path()).find("And Expected 4567 But User Answered 2222"), std::string::npos);
+    expect_host_still_has_the_caller();
+}
+
+TEST_F(SocketLine, CallerHangingUpEndsTheDoor)
+{
+    make_caller_socket();
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir, "--socket", std::to_string(host_end)});
+    ASSERT_TRUE(caller.wait_for(phone_prompt));
+    close(caller.fd); // the host still holds its end
+    caller.fd = -1;
+    EXPECT_EQ(wait_exit(s, 2000), 0);
+}
+
+TEST_F(SocketLine, Door32SocketNotOpenFallsBackToTheTerminal)
+{
+    build_board();
+    write_door32(2, -1);
+    pty_session s;
+    start(s, {board.node_dir});
+    ASSERT_TRUE(wait_for_output(s, phone_prompt)) << s.raw;
+    send_keys(s, "4567\r");
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key]"));
+    send_keys(s, " ");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(read_file(stderr_path).find("names socket -1, which is not an open socket"), std::string::npos)
+        << read_file(stderr_path);
+}
+
+TEST_F(SocketLine, NamedSocketThatIsNoSocketEndsTheRun)
+{
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir, "--socket", "0"});
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_NE(read_file(stderr_path).find("quizgate: can't use the caller's socket 0: Socket operation on non-socket"),
+              std::string::npos)
+        << read_file(stderr_path);
+}
+
+// A host waiting for the door to connect back: the connection is the
+// caller's line, plain bytes.
+class ConnectBack : public SocketLine {
+protected:
+    // Accepts the door's connection into `caller`.
+    bool accept_door(int listener)
+    {
+        pollfd p = {listener, POLLIN, 0};
+        if (poll(&p, 1, session_timeout_ms) != 1)
+            return false;
+        caller.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return caller.fd >= 0;
+    }
+
+    void serve_a_passing_caller(int listener, const std::string &target)
+    {
+        build_board();
+        pty_session s;
+        start(s, {board.node_dir, "--connect", target, "--no-pause-at-end"});
+        ASSERT_TRUE(accept_door(listener)) << read_file(stderr_path);
+        ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.raw;
+        EXPECT_EQ(caller.raw.find(IAC), std::string::npos) << "no telnet on a connection back";
+        caller.send("4567\r");
+        ASSERT_TRUE(caller.wait_for("You passed with Flying Colors")) << caller.text();
+        EXPECT_EQ(wait_exit(s), 0);
+        close(listener);
+    }
+};
+
+TEST_F(ConnectBack, OverTcp)
+{
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t len = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&address), &len);
+    serve_a_passing_caller(listener, "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+}
+
+TEST_F(ConnectBack, OverAUnixSocket)
+{
+    std::string path = root + "door.sock";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    serve_a_passing_caller(listener, path);
+}
+
+TEST_F(ConnectBack, NobodyWaitingEndsTheRunWithCodeOne)
+{
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir, "--connect", root + "nobody.sock"});
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_NE(read_file(stderr_path).find("quizgate: can't connect to " + root + "nobody.sock: "), std::string::npos)
+        << read_file(stderr_path);
+}
+
+} // namespace
