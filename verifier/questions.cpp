@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "config_file.h"
+#include "doorkit/platform.h"
 #include "verifier.h"
 
 namespace {
@@ -47,9 +48,24 @@ void expect_zip(fixed_text<10> &expected)
 }
 void expect_birth(fixed_text<10> &expected) { expected.assign(door.caller_birth.c_str()); }
 
-bool phone_held() { return door.board.holds_phone && has_content(phone_digits()); }
+// A value that is there but looks made up; null when absent or real-looking.
+const char *phone_made_up()
+{
+    if (!door.board.holds_phone || !has_content(phone_digits()))
+        return nullptr;
+    return phone_placeholder(door.caller_phone.c_str());
+}
+const char *zip_made_up() { return nullptr; } // no host writes one in place of a code
+const char *birth_made_up()
+{
+    if (!door.board.holds_birth || !has_content(door.caller_birth.c_str()))
+        return nullptr;
+    return birth_placeholder(door.caller_birth.c_str(), platform.now_seconds());
+}
+
+bool phone_held() { return door.board.holds_phone && has_content(phone_digits()) && !phone_made_up(); }
 bool zip_held() { return door.board.holds_zip && has_content(door.caller_zip.c_str()); }
-bool birth_held() { return door.board.holds_birth && has_content(door.caller_birth.c_str()); }
+bool birth_held() { return door.board.holds_birth && has_content(door.caller_birth.c_str()) && !birth_made_up(); }
 
 // Every fact of a question kind, in the order of QUIZGATE.CFG line 20's
 // letters.
@@ -63,6 +79,8 @@ const question_row rows[] = {
      .has_form = phone_form,
      .expected = expect_phone,
      .held = phone_held,
+     .made_up = phone_made_up,
+     .value_name = "telephone number",
      .cut_at_dash = false,
      .case_blind = false,
      .hook_word = "phone"},
@@ -75,6 +93,8 @@ const question_row rows[] = {
      .has_form = zip_form,
      .expected = expect_zip,
      .held = zip_held,
+     .made_up = zip_made_up,
+     .value_name = "ZIP code",
      // The answer is cut like the stored code, and compared without regard
      // to case: it arrives upper-cased, a postal code may be stored in
      // lower case.
@@ -90,6 +110,8 @@ const question_row rows[] = {
      .has_form = birth_form,
      .expected = expect_birth,
      .held = birth_held,
+     .made_up = birth_made_up,
+     .value_name = "birth date",
      .cut_at_dash = false,
      .case_blind = false,
      .hook_word = "birthdate"},

@@ -78,6 +78,16 @@ held_answers answers_held();
 // taking one generator value only when there is a choice.
 question_kind choose_question(const char *letters, const held_answers &held);
 
+// ---- Placeholders ----
+// Why a telephone number (any layout) or a birth date (MM/DD/YY, judged on
+// the local date of `now`) is what a host writes when it holds none: a
+// short reason, or null for a value that may be real.
+const char *phone_placeholder(const char *phone);
+const char *birth_placeholder(const char *birth, std::int64_t now);
+// When no question is left to ask: one line to standard error for each
+// configured question whose value looked made up, with where it came from.
+void report_placeholders(const char *letters);
+
 // ---- Questions ----
 // Every fact of one question kind: what the asking, the checking, the log
 // and the --on-fail command say and do for it.
@@ -91,6 +101,10 @@ struct question_row {
     bool (*has_form)(const char *answer);
     void (*expected)(fixed_text<10> &expected); // the board's answer
     bool (*held)();                // whether the board holds an answer for this caller
+    // Why the caller's value is a host's placeholder, or null: then it is
+    // not held either.
+    const char *(*made_up)();
+    const char *value_name;        // for the system operator: "telephone number", ...
     bool cut_at_dash;              // the answer is cut as cut_zip_code cuts
     bool case_blind;               // compared without regard to case
     const char *hook_word;         // QUIZGATE_QUESTION for the --on-fail command

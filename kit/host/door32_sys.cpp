@@ -37,6 +37,8 @@ void take_answers_beside(const char *path, const std::string &alias)
                   (!alias.empty() && take_door_sys_answers(door_sys.c_str(), alias.c_str())));
     door.board.holds_phone = found;
     door.board.holds_birth = found;
+    if (found)
+        door.answers_path.assign(door_sys.c_str());
 }
 
 } // namespace

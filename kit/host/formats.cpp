@@ -150,6 +150,7 @@ bool read_caller_data()
     path_text path;
     door.dropfile_kind = find_drop_file(path);
     door.dropfile_path = path;
+    door.answers_path = path;
     const dropfile_format_row &row = dropfile_row();
     board_description &b = door.board;
     b.format_name = row.format_name;

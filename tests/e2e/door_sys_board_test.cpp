@@ -406,3 +406,45 @@ TEST_F(TypicalRun, LowerCaseBoard)
 }
 
 } // namespace
+
+// A host that writes the same telephone number for every caller, and
+// today's date for one without a birth date.
+class PlaceholderBoard : public DoorSysBoard {
+protected:
+    static constexpr long long noon_25_june_2026 = 1782388800; // UTC
+    void rebuild(const std::string &birth)
+    {
+        options.config[cfg_questions] = "YNY";
+        options.door_sys_drop.home_phone = "123-456-7890";
+        options.door_sys_drop.work_phone = "123-456-7890";
+        options.door_sys_drop.birth = birth;
+        build_board();
+    }
+};
+
+TEST_F(PlaceholderBoard, NothingButPlaceholdersAsksNobodyAndSaysWhy)
+{
+    rebuild("06/25/26");
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(noon_25_june_2026));
+    EXPECT_EQ(end_at_the_pause(s, 0), 0) << s.raw;
+    EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << s.raw;
+    EXPECT_NE(operator_log().find("quizgate: not asked: the telephone number in " + board.node_dir +
+                                  "DOOR.SYS looks made up (a straight run of digits)"),
+              std::string::npos)
+        << operator_log();
+    EXPECT_NE(operator_log().find("the birth date in " + board.node_dir + "DOOR.SYS looks made up (today's date)"),
+              std::string::npos)
+        << operator_log();
+    EXPECT_FALSE(path_exists(log_path()));
+}
+
+TEST_F(PlaceholderBoard, RealBirthDateBesideThePlaceholderIsAsked)
+{
+    rebuild("04/15/71");
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(noon_25_june_2026));
+    ASSERT_TRUE(wait_for_output(s, "Please Enter Your Birthdate (MM/DD/YY) : ")) << s.raw;
+    EXPECT_EQ(pass_with(s, "04/15/71\r"), 0) << s.raw;
+    EXPECT_EQ(operator_log().find("made up"), std::string::npos) << "a question was left: " << operator_log();
+}

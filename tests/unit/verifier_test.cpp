@@ -1,5 +1,6 @@
 // The verifier's command line, gate and question selection.
 #include <gmock/gmock.h>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -341,12 +342,59 @@ struct held_case {
     held_answers expected;
 };
 
+struct placeholder_case {
+    const char *value;
+    const char *why; // null: may be real
+};
+
+TEST(Placeholders, TelephoneNumbers)
+{
+    const placeholder_case cases[] = {
+        {"123-456-7890", "a straight run of digits"}, {"0123456789", "a straight run of digits"},
+        {"987-654-3210", "a straight run of digits"}, {"555-555-5555", "one digit throughout"},
+        {"000-0000", "one digit throughout"},         {"12-3", "fewer than four digits"},
+        {"555-123-4567", nullptr},                    {"    123-4568", nullptr},
+        {"(555) 867-5309", nullptr},                  {"+1 212 555 0100", nullptr},
+    };
+    for (const placeholder_case &c : cases) {
+        const char *why = phone_placeholder(c.value);
+        EXPECT_STREQ(why ? why : "real", c.why ? c.why : "real") << c.value;
+    }
+}
+
+TEST(Placeholders, BirthDates)
+{
+    // 25 December 2026, noon in the test's time zone.
+    std::tm noon = {};
+    noon.tm_year = 126;
+    noon.tm_mon = 11;
+    noon.tm_mday = 25;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    std::int64_t now = static_cast<std::int64_t>(std::mktime(&noon));
+    const placeholder_case cases[] = {
+        {"12/25/26", "today's date"},  {"12/26/26", "a date to come"},
+        {"13/01/80", "no valid date"}, {"02/30/80", "no valid date"},
+        {"00/10/80", "no valid date"}, {"02/29/23", "no valid date"},
+        {"1/2/85", "not a date in the form MM/DD/YY"}, {"04-15-71", "not a date in the form MM/DD/YY"},
+        {"04/15/71", nullptr},         {"02/29/24", nullptr},
+        {"12/24/26", nullptr},         {"12/31/27", nullptr} /* 1927 */,
+        {"04/15/71\n", nullptr},
+    };
+    for (const placeholder_case &c : cases) {
+        const char *why = birth_placeholder(c.value, now);
+        EXPECT_STREQ(why ? why : "real", c.why ? c.why : "real") << c.value;
+    }
+}
+
 TEST(Selection, AnswersHeldIgnoreKeptLineFeeds)
 {
     const held_case cases[] = {
         {"555-123-4567", "10001", "04/15/71", {{true, true, true}}},
         {"555-1234", "", "\n", {{false, false, false}}},
-        {"555-1234\n", "K1H 8K9", "1/2/85\n", {{false, true, true}}},
+        // no answer of the birth question's form can match 1/2/85
+        {"555-1234\n", "K1H 8K9", "1/2/85\n", {{false, true, false}}},
+        {"555-1234\n", "K1H 8K9", "01/02/85", {{false, true, true}}},
         {"555-123-4\n", "", "", {{true, false, false}}},
     };
     for (const held_case &tc : cases) {

@@ -105,6 +105,9 @@ struct door_context {
     // offers.
     dropfile_format dropfile_kind;
     fixed_text<255> dropfile_path;
+    // The file the caller's answers (telephone, birth date, ZIP code) were
+    // read from: the drop file, or the DOOR.SYS beside a DOOR32.SYS.
+    fixed_text<255> answers_path;
     board_description board;
 
     // From the drop file (XTRN.DAT's line in brackets; the lines the kit
