@@ -35,11 +35,16 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
     failure_options.fail_exit = 0;
     failure_options.on_fail.clear();
     failure_options.pause_at_end = -1;
+    failure_options.check = false;
     rest.assign(argv, argv + (argc > 0 ? 1 : 0));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
             rest.insert(rest.end(), argv + i, argv + argc); // the kit's parser ends the options there too
             break;
+        }
+        if (std::strcmp(argv[i], "--check") == 0) {
+            failure_options.check = true;
+            continue;
         }
         if (std::strcmp(argv[i], "--pause-at-end") == 0 || std::strcmp(argv[i], "--no-pause-at-end") == 0) {
             failure_options.pause_at_end = argv[i][2] == 'p' ? 1 : 0;
@@ -94,7 +99,9 @@ command_action read_command_line(int argc, const char *const *argv, const char *
     if (command == DOOR_COMMAND_BAD_OPTION)
         return COMMAND_BAD_OPTION;
     verifier_state.debug_mode = debug ? 1 : 0;
-    return command == DOOR_COMMAND_RUN ? COMMAND_RUN : COMMAND_USAGE;
+    if (command != DOOR_COMMAND_RUN)
+        return COMMAND_USAGE;
+    return failure_options.check ? COMMAND_CHECK : COMMAND_RUN;
 }
 
 void show_usage()
@@ -124,6 +131,14 @@ void show_help()
                   "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
                   "                     QUIZGATE_DROPFILE; killed after %d seconds\n",
                   failure_hook_timeout_ms / 1000);
+    console_print("  --check            no run: shows what the door reads, asks and writes on this\n"
+                  "                     node, and what would stop it; exit code 0 when it would\n"
+                  "                     ask a question, 3 when it would let every caller on, 1\n"
+                  "                     when something would stop it\n");
+    console_print("  --socket FD        the caller's line is the telnet socket FD (DOOR32.SYS\n"
+                  "                     names it itself); --raw-socket FD: one whose host cleans\n"
+                  "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"
+                  "                     a host that waits for the door (TCP or a Unix socket)\n");
     console_print("  --pause-at-end     a [Hit a key] pause after the verdict (the default where\n"
                   "                     the host does not pause after a door: all but XTRN.DAT)\n"
                   "  --no-pause-at-end  no such pause\n"

@@ -44,9 +44,9 @@ bool is_executable_file(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The program to start: the command itself when it names a path, else the
-// first executable of that name on PATH; empty when there is none.
-std::string resolve_program(const char *command)
+} // namespace
+
+std::string failure_hook_program(const char *command)
 {
     if (std::strchr(command, '/'))
         return command;
@@ -69,6 +69,8 @@ std::string resolve_program(const char *command)
         at = end + 1;
     }
 }
+
+namespace {
 
 const char *question_word(question_kind q)
 {
@@ -253,7 +255,7 @@ void run_failure_hook(int timeout_ms)
     const char *command = failure_options.on_fail.c_str();
     if (!*command)
         return;
-    std::string program = resolve_program(command);
+    std::string program = failure_hook_program(command);
     if (program.empty()) {
         report("On-fail command %s could not be started: not found on PATH", command);
         return;

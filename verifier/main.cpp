@@ -7,9 +7,16 @@
 
 int main(int argc, char **argv)
 {
+    command_action action = read_command_line(argc, argv, std::getenv("CRVNNODE"));
+    if (action == COMMAND_CHECK)
+        run_check(); // on the system operator's own terminal, as it is
+    if (action == COMMAND_USAGE && failure_options.check) {
+        tell_operator("--check needs the node directory or --dropfile");
+        door_exit(2);
+    }
     platform_start();
     drain_keys();
-    switch (read_command_line(argc, argv, std::getenv("CRVNNODE"))) {
+    switch (action) {
     case COMMAND_HELP:
         show_help();
         door_exit(0);
@@ -25,6 +32,7 @@ int main(int argc, char **argv)
         console_key();
         door_exit(0);
     case COMMAND_RUN:
+    case COMMAND_CHECK:
         break;
     }
     door_init();

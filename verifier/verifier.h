@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "doorkit/door.h"
 
@@ -25,7 +26,7 @@ struct verifier_state_record {
 extern verifier_state_record verifier_state;
 
 // ---- Command line ----
-enum command_action { COMMAND_RUN, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION, COMMAND_BAD_OPTION };
+enum command_action { COMMAND_RUN, COMMAND_CHECK, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION, COMMAND_BAD_OPTION };
 
 // What a host's door entry sets for a failed caller: the exit code
 // (--fail-exit N, 0 by default) and a command to run (--on-fail COMMAND).
@@ -35,6 +36,7 @@ struct failure_options_record {
     // --pause-at-end (1) or --no-pause-at-end (0); -1: as the board's host
     // needs, a pause where the host does not pause after a door.
     int pause_at_end;
+    bool check; // --check: COMMAND_CHECK in place of a run
 };
 extern failure_options_record failure_options;
 
@@ -46,6 +48,13 @@ void show_usage();
 // The --help text: the command line and every option.
 void show_help();
 void show_version();
+
+// ---- Check ----
+// Prints what the door would read, ask and write on the node given, for
+// the system operator, writing nothing; ends with 0 when a question can be
+// asked, 3 when every caller would be let on, 1 when something would stop
+// the door.
+[[noreturn]] void run_check();
 
 // ---- Header ----
 void show_header();
@@ -127,6 +136,10 @@ void ask_once(question_kind q);
 void write_account_change();
 void send_notice();
 
+// The program the --on-fail command starts: the command itself when it
+// names a path, else the first executable of that name on PATH; empty when
+// there is none.
+std::string failure_hook_program(const char *command);
 // How long the --on-fail command may run before it is killed.
 inline constexpr int failure_hook_timeout_ms = 30000;
 // Runs the --on-fail command, when there is one, with the caller's data in

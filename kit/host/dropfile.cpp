@@ -169,6 +169,18 @@ void door_init()
     probe_name_width();
 }
 
+bool door_inspect()
+{
+    if (!read_caller_data())
+        return false;
+    set_kit_defaults();
+    path_text node_file = host_path(door.node_status_dir.c_str(), "NODE.DAB");
+    door.board.node_records = file_exists(node_file.c_str());
+    kit.node_handle = -1;
+    probe_name_width();
+    return true;
+}
+
 void door_reload()
 {
     read_drop_files();

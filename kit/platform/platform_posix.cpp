@@ -733,7 +733,9 @@ replace_step replace_whole_file(const char *path, const void *bytes, std::size_t
 
 namespace {
 
-bool is_socket(int fd)
+} // namespace
+
+bool is_open_socket(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -744,6 +746,8 @@ bool is_socket(int fd)
     }
     return true;
 }
+
+namespace {
 
 // TARGET as a Unix socket path (it holds a separator) or HOST:PORT.
 int connect_unix(const char *path)
@@ -807,7 +811,7 @@ bool use_socket_line(int fd, line_kind kind)
         errno = EBADF;
         return false;
     }
-    if (!is_socket(fd))
+    if (!is_open_socket(fd))
         return false;
     // The descriptor's own flag, not the file's: the host, which shares the
     // socket, sees no change, and a program the door starts gets no line.
@@ -830,6 +834,8 @@ int connect_line(const char *target)
 }
 
 line_kind callers_line_kind() { return line_now; }
+
+bool callers_line_utf8() { return line_utf8; }
 
 int line_rows()
 {

@@ -448,3 +448,71 @@ TEST_F(PlaceholderBoard, RealBirthDateBesideThePlaceholderIsAsked)
     EXPECT_EQ(pass_with(s, "04/15/71\r"), 0) << s.raw;
     EXPECT_EQ(operator_log().find("made up"), std::string::npos) << "a question was left: " << operator_log();
 }
+
+// quizgate --check on a board: what it found, and its exit code.
+class CheckRun : public PlaceholderBoard {
+protected:
+    int check(pty_session &s, const std::vector<std::string> &extra = {})
+    {
+        std::vector<std::string> args = {"--check", board.node_dir};
+        args.insert(args.end(), extra.begin(), extra.end());
+        start(s, args, frozen_clock(noon_25_june_2026));
+        return wait_exit(s);
+    }
+    void expect_says(const pty_session &s, const std::string &text) const
+    {
+        EXPECT_NE(s.raw.find(text), std::string::npos) << "no \"" << text << "\" in:\n" << s.raw;
+    }
+};
+
+TEST_F(CheckRun, SoundBoardWouldAsk)
+{
+    options.config[cfg_questions] = "YNY";
+    build_board();
+    pty_session s;
+    EXPECT_EQ(check(s, {"--on-fail", hook}), 0);
+    expect_says(s, board.node_dir + "DOOR.SYS, read as DOOR.SYS; its lines:");
+    expect_says(s, "    12  555-123-4567");
+    expect_says(s, "name JOHN CALLER, user number 7, level 50");
+    expect_says(s, "telephone number question: can be asked, the answer is \"4567\"");
+    expect_says(s, "ZIP code question: not configured");
+    expect_says(s, "birth date question: can be asked, the answer is \"04/15/71\"");
+    expect_says(s, "standard input and output, a terminal of 25 rows and 80 columns");
+    expect_says(s, hook + ", executable");
+    expect_says(s, "no message directory");
+    EXPECT_EQ(s.raw.find("STOP"), std::string::npos) << s.raw;
+    EXPECT_FALSE(path_exists(log_path()));
+}
+
+TEST_F(CheckRun, BoardOfPlaceholdersWouldLetEveryCallerOn)
+{
+    rebuild("06/25/26");
+    pty_session s;
+    EXPECT_EQ(check(s), 3);
+    expect_says(s, "telephone number question: cannot be asked, the value looks made up (a straight run of digits)");
+    expect_says(s, "birth date question: cannot be asked, the value looks made up (today's date)");
+    expect_says(s, "The door would let every caller on.");
+}
+
+TEST_F(CheckRun, MissingLogDirectoryOrCommandWouldStopIt)
+{
+    build_board();
+    remove_tree(board.root + "logs");
+    pty_session s;
+    EXPECT_EQ(check(s, {"--on-fail", root + "no-such-command"}), 1);
+    expect_says(s, "STOP: the log's directory ../logs/ does not exist"); // as QUIZGATE.CFG names it
+    expect_says(s, "STOP: " + root + "no-such-command is not an executable file");
+    expect_says(s, "Something would stop the door");
+}
+
+TEST_F(CheckRun, NoDropFileOrNoNodeDirectory)
+{
+    build_board();
+    std::remove((board.node_dir + "DOOR.SYS").c_str());
+    pty_session s;
+    EXPECT_EQ(check(s), 1);
+    expect_says(s, "STOP: can't open " + board.node_dir + "XTRN.DAT: No such file or directory");
+    pty_session usage;
+    start(usage, {"--check"}, {}, root);
+    EXPECT_EQ(wait_exit(usage), 2);
+}

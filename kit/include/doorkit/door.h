@@ -359,6 +359,11 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
 // Start-up: the caller's data, the board description, NODE.DAB opened for
 // the run, the record width of USER/NAME.DAT, the kit's defaults.
 void door_init();
+// What door_init finds, without touching the line or any file: the
+// caller's data and the board description (node_records when NODE.DAB is
+// there, not opened); INTRCRVN.DAT is neither read nor deleted. False when
+// the drop file cannot be opened (errno says why). For a check of a board.
+bool door_inspect();
 // The caller's data read afresh from the drop file, and the kit's defaults
 // set again, as at start-up (the verifier's second try).
 void door_reload();

@@ -79,7 +79,11 @@ bool use_socket_line(int fd, line_kind kind);
 // "[::1]:PORT" for an IPv6 address) or, when it holds a '/', the path of a
 // Unix socket. The connected socket, or -1 with errno set.
 int connect_line(const char *target);
+// True when `fd` is open and a socket (errno set otherwise).
+bool is_open_socket(int fd);
 line_kind callers_line_kind();
+// True when the caller's line speaks UTF-8 (--utf8, QUIZGATE_UTF8).
+bool callers_line_utf8();
 // The rows of the caller's screen as the line knows them (the terminal's
 // size, or what the telnet peer reported); 0 when it does not know.
 int line_rows();

@@ -1,0 +1,327 @@
+// quizgate --check: what the door would read, ask and write on this node,
+// for the system operator, without a caller and without writing anything.
+// Every line that names something that would stop the door starts with
+// "STOP:"; the exit code is 1 then, else 0 when a question can be asked and
+// 3 when every caller would be let on.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config_file.h"
+#include "doorkit/platform.h"
+#include "verifier.h"
+
+namespace {
+
+int stops = 0;
+
+void say(const char *format, ...) KIT_PRINTF(1, 2);
+void say(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("  ", stdout);
+    std::vprintf(format, args);
+    std::fputc('\n', stdout);
+    va_end(args);
+}
+
+void stop(const char *format, ...) KIT_PRINTF(1, 2);
+void stop(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("  STOP: ", stdout);
+    std::vprintf(format, args);
+    std::fputc('\n', stdout);
+    va_end(args);
+    ++stops;
+}
+
+void heading(const char *title) { std::printf("%s\n", title); }
+
+// A drop-file line as it stands, control bytes shown as '.'.
+std::string shown(const std::string &line)
+{
+    std::string out;
+    for (char ch : line)
+        out.push_back(static_cast<unsigned char>(ch) < 32 || ch == 127 ? '.' : ch);
+    return out;
+}
+
+void show_drop_file_lines()
+{
+    std::string bytes;
+    if (!read_whole_file(door.dropfile_path.c_str(), bytes))
+        return;
+    int number = 0;
+    std::size_t at = 0;
+    while (at < bytes.size() && number < 80) {
+        std::size_t end = bytes.find('\n', at);
+        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::printf("    %2d  %s\n", ++number, shown(line).c_str());
+        at = end == std::string::npos ? bytes.size() : end + 1;
+    }
+}
+
+bool check_drop_file()
+{
+    heading("Drop file");
+    if (!door_inspect()) {
+        stop("can't open %s: %s", door.dropfile_path.c_str(), std::strerror(errno));
+        return false;
+    }
+    say("%s, read as %s; its lines:", door.dropfile_path.c_str(), door.board.format_name);
+    show_drop_file_lines();
+    if (std::strcmp(door.answers_path.c_str(), door.dropfile_path.c_str()) != 0)
+        say("the caller's answers from %s, which names the same caller", door.answers_path.c_str());
+    if (door.board.format_name == std::string("DOOR32.SYS") && !door.board.holds_phone)
+        say("no DOOR.SYS of the same caller beside it: no telephone number or birth date");
+    if (file_exists(host_path(door.node_path.c_str(), "INTRCRVN.DAT").c_str()) && door.board.host_files_required)
+        say("INTRCRVN.DAT is there (the door reads and deletes it)");
+    return true;
+}
+
+void check_caller()
+{
+    heading("Caller");
+    say("name %s, user number %u, level %u", door.caller_name.c_str(), static_cast<unsigned>(door.caller_number),
+        static_cast<unsigned>(door.caller_level));
+    say("node %d of %d, %u minutes left, %s terminal, %d rows as the door pages", door.this_node, door.node_count,
+        static_cast<unsigned>(door.seconds_left / 60), (door.caller_term & TERM_ANSI) ? "ANSI colour" : "plain",
+        caller_screen_rows());
+    say("telephone \"%s\", birth date \"%s\", ZIP code \"%s\"", door.caller_phone.c_str(), door.caller_birth.c_str(),
+        door.caller_zip.c_str());
+    say("the board's files: node records %s, user names %s, account changes (MODUSER.DAT) %s",
+        door.board.node_records ? "yes" : "no", door.board.user_names ? "yes" : "no",
+        door.board.reads_account_changes ? "read back by the host" : "not used");
+}
+
+void describe_console()
+{
+    struct stat st;
+    if (isatty(STDIN_FILENO)) {
+        winsize size = {};
+        ioctl(STDIN_FILENO, TIOCGWINSZ, &size);
+        say("standard input and output, a terminal of %d rows and %d columns", size.ws_row, size.ws_col);
+    } else if (fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        say("standard input and output, a socket (its host cleans telnet; --socket 0 if it does not)");
+    } else {
+        say("standard input and output, not a terminal");
+    }
+}
+
+void check_line()
+{
+    heading("Caller's line");
+    switch (door.line_named) {
+    case LINE_NAMED_SOCKET:
+    case LINE_NAMED_RAW_SOCKET:
+        if (is_open_socket(door.line_named_socket))
+            say("socket %d, %s", door.line_named_socket,
+                door.line_named == LINE_NAMED_SOCKET ? "telnet" : "raw (its host cleans telnet)");
+        else
+            stop("socket %d named on the command line is not an open socket: %s", door.line_named_socket,
+                 std::strerror(errno));
+        break;
+    case LINE_NAMED_CONNECT:
+        say("a connection to %s at start (not tried now)", door.line_named_target.c_str());
+        break;
+    case LINE_AS_DROPFILE_SAYS:
+        if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 1)
+            stop("DOOR32.SYS names a serial line (comm type 1), which the door cannot use");
+        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 &&
+                 is_open_socket(door.comm_handle))
+            say("telnet socket %d, named by DOOR32.SYS", static_cast<int>(door.comm_handle));
+        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2)
+            say("DOOR32.SYS names socket %d, which is not an open socket here: the door would use standard input "
+                "and output", static_cast<int>(door.comm_handle));
+        if (!(door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type != 0))
+            describe_console();
+        break;
+    }
+    say("character set: %s", callers_line_utf8() ? "UTF-8 (--utf8)" : "CP437, as the door's texts are");
+}
+
+bool is_signed_number(const char *text)
+{
+    const char *p = text[0] == '-' ? text + 1 : text;
+    if (!*p)
+        return false;
+    for (; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+bool check_config()
+{
+    heading("QUIZGATE.CFG");
+    cfg_raw_lines raw;
+    path_text path = cfg_file_path();
+    if (read_cfg_lines(path.c_str(), raw) != CFG_READ_OK) {
+        stop("can't read %s in the current directory: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!convert_verifier_config(raw)) {
+        stop("a directory line is too long (see above)");
+        return false;
+    }
+    const quizgate_config &c = verifier_config;
+    say("%s read", path.c_str());
+    const struct {
+        const char *what;
+        const char *value;
+        int line;
+    } numbers[] = {{"run chance", c.run_chance.c_str(), 1},
+                   {"level to reduce to", c.reduce_level.c_str(), 2},
+                   {"credits to remove", c.credits.c_str(), 15}};
+    for (const auto &n : numbers)
+        if (*n.value && !is_signed_number(n.value))
+            stop("line %d, the %s, is no number: \"%s\"", n.line, n.what, n.value);
+    fixed_text<80> skip = c.skip_level;
+    trim_line(skip.data());
+    if (!is_signed_number(skip.c_str()))
+        stop("line 19, the level to skip, is no number: \"%s\"", skip.c_str());
+    bool letters = c.questions.len() == 3;
+    for (std::size_t i = 0; i < c.questions.len(); ++i)
+        letters = letters && std::strchr("YNyn", c.questions.c_str()[i]);
+    if (!letters)
+        stop("line 20, the questions, is not three letters Y or N: \"%s\"", c.questions.c_str());
+    say("run chance 1 in %d, level to skip %d, questions %s", run_chance_value(c.run_chance.c_str()),
+        skip_level_value(c), c.questions.c_str());
+    return true;
+}
+
+// Whether any configured question can be asked of this caller.
+bool check_questions()
+{
+    heading("Questions");
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const question_row *row = question_at(i);
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(verifier_config.questions.c_str()[i])));
+        const bool holds[] = {door.board.holds_phone, door.board.holds_zip, door.board.holds_birth};
+        const char *why = row->made_up();
+        if (letter != 'Y')
+            say("%s question: not configured", row->value_name);
+        else if (!holds[i])
+            say("%s question: cannot be asked, %s holds no %s", row->value_name, door.board.format_name, row->value_name);
+        else if (why)
+            say("%s question: cannot be asked, the value looks made up (%s)", row->value_name, why);
+        else if (!row->held())
+            say("%s question: cannot be asked, none for this caller", row->value_name);
+        else {
+            fixed_text<10> expected;
+            row->expected(expected);
+            say("%s question: can be asked, the answer is \"%s\"", row->value_name, expected.c_str());
+            any = true;
+        }
+    }
+    if (!any)
+        say("no question can be asked: every caller would be let on");
+    switch (decide_gate(false, 1, skip_level_value(verifier_config), door.caller_level)) {
+    case GATE_TRUSTED:
+        say("this caller's level %u is at or above the level to skip: trusted, not asked",
+            static_cast<unsigned>(door.caller_level));
+        break;
+    case GATE_SYSOP:
+        say("this caller is a system operator (level 90 and up): not asked");
+        break;
+    default:
+        break;
+    }
+    return any;
+}
+
+bool writable_directory(const char *dir) { return directory_exists(dir) && access(dir, W_OK | X_OK) == 0; }
+
+void check_log()
+{
+    heading("Log");
+    path_text log = log_file_on_board(verifier_config);
+    path_text dir = directory_of(log.c_str());
+    const char *where = dir.empty() ? "." : dir.c_str();
+    if (!writable_directory(where))
+        stop("the log's directory %s %s", where, directory_exists(where) ? "is not writable" : "does not exist");
+    else if (file_exists(log.c_str()) && access(log.c_str(), W_OK) != 0)
+        stop("%s cannot be written: %s", log.c_str(), std::strerror(errno));
+    else
+        say("%s (%s)", log.c_str(), file_exists(log.c_str()) ? "there, writable" : "made at the first failure");
+}
+
+void check_notice()
+{
+    heading("Notice of a failure");
+    const quizgate_config &c = verifier_config;
+    if (!is_user_number(c.notify_user.c_str())) {
+        say("the user to notify, \"%s\", is not four digits: no notice is sent, the log is still written",
+            c.notify_user.c_str());
+        return;
+    }
+    std::uint16_t user = static_cast<std::uint16_t>(parse_number(c.notify_user.c_str()));
+    if (door.board.user_names)
+        say("to user #%u %s", static_cast<unsigned>(user), username(user));
+    else
+        say("to user #%u", static_cast<unsigned>(user));
+    path_text dir = c.notify_path.empty() ? path_text{} : host_path("", c.notify_path.c_str());
+    if (!dir.empty() && writable_directory(dir.c_str()))
+        say("in %s", dir.c_str());
+    else if (door.board.host_files_required)
+        stop("the message directory \"%s\" %s", c.notify_path.c_str(),
+             dir.empty() ? "is not set" : directory_exists(dir.c_str()) ? "is not writable" : "does not exist");
+    else
+        say("no message directory (\"%s\"): the notice is left out on this board", c.notify_path.c_str());
+}
+
+void check_hook()
+{
+    heading("On-fail command");
+    const char *command = failure_options.on_fail.c_str();
+    if (!*command) {
+        say("none");
+        return;
+    }
+    std::string program = failure_hook_program(command);
+    struct stat st;
+    if (program.empty())
+        stop("%s is not found on PATH", command);
+    else if (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
+        stop("%s is not an executable file", program.c_str());
+    else
+        say("%s, executable", program.c_str());
+}
+
+} // namespace
+
+[[noreturn]] void run_check()
+{
+    std::printf("quizgate %s check of node directory %s\n", verifier_version, door.node_path.c_str());
+    bool read = check_drop_file();
+    if (read) {
+        check_caller();
+        check_line();
+    }
+    bool any = false;
+    if (check_config()) {
+        if (read)
+            any = check_questions();
+        check_log();
+        if (read)
+            check_notice();
+    }
+    check_hook();
+    int code = stops > 0 ? 1 : any ? 0 : 3;
+    std::printf("%s\n", code == 1 ? "Something would stop the door (the STOP: lines)."
+                        : code == 0 ? "The door would ask a question."
+                                    : "The door would let every caller on.");
+    std::fflush(stdout);
+    std::exit(code);
+}
