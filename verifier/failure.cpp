@@ -9,6 +9,7 @@
 // file's old length, so no torn entry stays behind.
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,6 +86,7 @@ void write_log_lines(std::FILE *out)
     write_log_head(out, "Failed");
     std::fprintf(out, "    And Expected %s But User Answered %s\r\n", clean_text(v.expected_text.c_str(), CLEAN_PLAIN).c_str(),
                  clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
+    std::fputs(log_call_line().c_str(), out);
 }
 
 void moduser_stream_failed(const char *path)
@@ -272,11 +274,25 @@ void write_left_lines(std::FILE *out)
                      expected.c_str(), clean_text(left_first_answer, CLEAN_PLAIN).c_str());
     else
         std::fprintf(out, "    And Expected %s But User Left Without Answering\r\n", expected.c_str());
+    std::fputs(log_call_line().c_str(), out);
 }
 
 } // namespace
 
 // No confirmation: the caller is gone or out of time.
+std::string log_call_line()
+{
+    std::time_t now = static_cast<std::time_t>(platform.now_seconds());
+    std::tm local = {};
+    localtime_r(&now, &local);
+    char when[40];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S %z", &local);
+    char line[96];
+    std::snprintf(line, sizeof line, "    Call: %s, node %d, user %u\r\n", when, door.this_node,
+                  static_cast<unsigned>(door.caller_number));
+    return line;
+}
+
 void log_left_without_answering(const char *expected, const char *first_answer)
 {
     left_expected = expected;

@@ -217,9 +217,10 @@ void append_to_log(const std::string &lines)
     append_reporting(fd, log.c_str(), lines.data(), lines.size(), true);
 }
 
-// One line for QUIZGATE.LOG and the same on the operator's line.
-void report(const char *format, ...) KIT_PRINTF(1, 2);
-void report(const char *format, ...)
+// One line for the operator's line and QUIZGATE.LOG, where it follows
+// `before` (the command's output) in one group with its call line.
+void report(const std::string &before, const char *format, ...) KIT_PRINTF(2, 3);
+void report(const std::string &before, const char *format, ...)
 {
     formatted_text report_text;
     va_list args;
@@ -228,15 +229,13 @@ void report(const char *format, ...)
     va_end(args);
     const char *text = report_text.bytes;
     tell_operator("%s", text);
-    append_to_log(std::string("    ") + text + "\r\n");
+    append_to_log(before + "    " + text + "\r\n" + log_call_line());
 }
 
-// The captured output in QUIZGATE.LOG, a line each, marked as the
+// The captured output as QUIZGATE.LOG's lines, a line each, marked as the
 // command's and without control bytes.
-void log_captured_output(const std::string &program, const std::string &text)
+std::string captured_lines(const std::string &program, const std::string &text)
 {
-    if (text.empty())
-        return;
     std::string lines;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -245,7 +244,7 @@ void log_captured_output(const std::string &program, const std::string &text)
         lines += "    On-fail command " + program + " said: " + clean_text(line.c_str(), CLEAN_PLAIN) + "\r\n";
         at = end == std::string::npos ? text.size() : end + 1;
     }
-    append_to_log(lines);
+    return lines;
 }
 
 } // namespace
@@ -257,7 +256,7 @@ void run_failure_hook(int timeout_ms)
         return;
     std::string program = failure_hook_program(command);
     if (program.empty()) {
-        report("On-fail command %s could not be started: not found on PATH", command);
+        report("", "On-fail command %s could not be started: not found on PATH", command);
         return;
     }
     out_flush();
@@ -276,7 +275,7 @@ void run_failure_hook(int timeout_ms)
     if (error != 0) {
         if (out.read_fd >= 0)
             close(out.read_fd);
-        report("On-fail command %s could not be started: %s", program.c_str(), std::strerror(error));
+        report("", "On-fail command %s could not be started: %s", program.c_str(), std::strerror(error));
         return;
     }
     int status = 0;
@@ -284,12 +283,12 @@ void run_failure_hook(int timeout_ms)
     take_output(out);
     if (out.read_fd >= 0)
         close(out.read_fd);
-    log_captured_output(program, out.text);
+    std::string said = captured_lines(program, out.text);
     if (!ended)
-        report("On-fail command %s did not end within %d seconds and was killed", program.c_str(),
+        report(said, "On-fail command %s did not end within %d seconds and was killed", program.c_str(),
                timeout_ms / 1000);
     else if (WIFEXITED(status))
-        report("On-fail command %s ended with exit status %d", program.c_str(), WEXITSTATUS(status));
+        report(said, "On-fail command %s ended with exit status %d", program.c_str(), WEXITSTATUS(status));
     else if (WIFSIGNALED(status))
-        report("On-fail command %s ended by signal %d", program.c_str(), WTERMSIG(status));
+        report(said, "On-fail command %s ended by signal %d", program.c_str(), WTERMSIG(status));
 }

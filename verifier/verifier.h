@@ -153,3 +153,7 @@ void carry_out_failure();
 // answer; `first_answer` is the first try's answer at the second try,
 // else null.
 void log_left_without_answering(const char *expected, const char *first_answer);
+// The line that ends each group of lines the door appends to QUIZGATE.LOG
+// (an entry, the --on-fail command's output and result), tying it to its
+// call: "    Call: 2026-12-25 20:44:23 +0000, node 1, user 7", local time.
+std::string log_call_line();

@@ -21,7 +21,7 @@ std::string log_entry(const std::string &answered)
 {
     return "User JOHN CALLER Failed Corvane Information Verifier\r\n    Quizgate Asked: Please Enter Last 4 "
            "Digits\r\n    And Expected 4567 But User Answered " +
-           answered + "\r\n";
+           answered + "\r\n" + call_line(1, 7);
 }
 
 // A shell script that records its arguments' count and the QUIZGATE_
@@ -113,8 +113,8 @@ TEST_F(DoorSysBoard, FailingRunLogsRunsTheCommandAndExitsWithTheCode)
                                         "QUIZGATE_NODE=1\n"
                                         "QUIZGATE_QUESTION=phone\n"
                                         "QUIZGATE_USER=7\n");
-    EXPECT_EQ(read_file(log_path()),
-              log_entry("2222") + "    On-fail command " + hook + " ended with exit status 0\r\n");
+    EXPECT_EQ(masked_log(read_file(log_path())),
+              log_entry("2222") + "    On-fail command " + hook + " ended with exit status 0\r\n" + call_line(1, 7));
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(board.node_dir + "moduser.dat"));
     EXPECT_NE(operator_log().find("quizgate: On-fail command " + hook + " ended with exit status 0"),
@@ -150,7 +150,7 @@ TEST_P(NoticeOnDoorSys, OnlyWhereAMessageDirectoryIs)
         make_dirs(root + "msgs/");
     pty_session s;
     EXPECT_EQ(fail_twice(s, {}), 0) << s.raw;
-    EXPECT_EQ(read_file(log_path()), log_entry("2222"));
+    EXPECT_EQ(masked_log(read_file(log_path())), log_entry("2222"));
     EXPECT_EQ(s.raw.find("Error"), std::string::npos) << s.raw;
     if (*c.notice) {
         EXPECT_NE(read_file(root + c.notice).find("Failed Corvane Information Verifier"), std::string::npos);
@@ -172,7 +172,7 @@ TEST_F(DoorSysBoard, WithoutOptionsAFailureEndsWithZero)
 {
     pty_session s;
     EXPECT_EQ(fail_twice(s, {}), 0) << s.raw;
-    EXPECT_EQ(read_file(log_path()), log_entry("2222"));
+    EXPECT_EQ(masked_log(read_file(log_path())), log_entry("2222"));
     EXPECT_FALSE(path_exists(record_path()));
 }
 
@@ -245,7 +245,7 @@ TEST_F(DoorSysBoard, VerdictPauseCanBeLeftOutAndAHangUpThereKeepsTheCode)
     ASSERT_TRUE(wait_for_after(gone, from, "[Hit a key] ")) << gone.raw;
     hang_up(gone);
     EXPECT_EQ(wait_exit(gone), 7);
-    EXPECT_EQ(read_file(log_path()), log_entry("2222")) << "the failure was written before the pause";
+    EXPECT_EQ(masked_log(read_file(log_path())), log_entry("2222")) << "the failure was written before the pause";
 }
 
 // ---- A command that cannot run as planned ----
@@ -266,7 +266,7 @@ TEST_P(FailedHook, IsReportedAndLoggedAndTheDoorStillEnds)
     pty_session s;
     EXPECT_EQ(fail_twice(s, {"--on-fail", command, "--fail-exit", "9"}), 9) << s.raw;
     const std::string report = "On-fail command " + command + " " + c.reported;
-    EXPECT_EQ(read_file(log_path()), log_entry("2222") + "    " + report + "\r\n");
+    EXPECT_EQ(masked_log(read_file(log_path())), log_entry("2222") + "    " + report + "\r\n" + call_line(1, 7));
     EXPECT_NE(operator_log().find("quizgate: " + report), std::string::npos) << operator_log();
 }
 
@@ -299,7 +299,7 @@ TEST_F(DoorSysBoard, HangingCommandIsKilledAfterThirtySeconds)
     EXPECT_GE(waited, std::chrono::seconds(29));
     EXPECT_LT(waited, std::chrono::seconds(40));
     const std::string report = "On-fail command " + root + "hang.sh did not end within 30 seconds and was killed";
-    EXPECT_EQ(read_file(log_path()), log_entry("2222") + "    " + report + "\r\n");
+    EXPECT_EQ(masked_log(read_file(log_path())), log_entry("2222") + "    " + report + "\r\n" + call_line(1, 7));
     EXPECT_NE(operator_log().find("quizgate: " + report), std::string::npos) << operator_log();
 }
 

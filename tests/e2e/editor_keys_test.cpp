@@ -310,9 +310,9 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
     EXPECT_EQ(find_row(s, "Congratulations"), -1);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(notice_path()));
-    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log_path())), "User JOHN CALLER Left Corvane Information Verifier\r\n"
                                      "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                     "    And Expected 4567 But User Left Without Answering\r\n");
+                                     "    And Expected 4567 But User Left Without Answering\r\n" + call_line(1, 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, EditorIdle,

@@ -93,10 +93,10 @@ TEST_F(LongPaths, TypicalFailingRunUnderA200CharacterDirectory)
               "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
               "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
               "\001h\001g    And Expected \001h\001w4567 \001h\001gBut User Answered \001h\001w2222\r\n\r\n");
-    EXPECT_EQ(read_file(dir + "logs/QUIZGATE.LOG"),
+    EXPECT_EQ(masked_log(read_file(dir + "logs/QUIZGATE.LOG")),
               "User JOHN CALLER Failed Corvane Information Verifier\r\n"
               "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-              "    And Expected 4567 But User Answered 2222\r\n");
+              "    And Expected 4567 But User Answered 2222\r\n" + call_line(1, 7));
 
     // The three new files, and nothing else anywhere on the board.
     std::set<std::string> expected = before;

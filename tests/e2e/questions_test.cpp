@@ -100,7 +100,7 @@ std::string log_bytes(const std::string &name, const std::string &asked, const s
                       const std::string &answered)
 {
     return "User " + name + " Failed Corvane Information Verifier\r\n    Quizgate Asked: " + asked +
-           "\r\n    And Expected " + expected + " But User Answered " + answered + "\r\n";
+           "\r\n    And Expected " + expected + " But User Answered " + answered + "\r\n" + call_line(1, 7);
 }
 
 // MODUSER.DAT: 17 lines, CR LF after the first 16 only.
@@ -327,7 +327,7 @@ TEST_P(TwoFailures, WritesTheAccountChangeTheNoticeAndTheLog)
 
     EXPECT_EQ(read_file(moduser_path()), moduser_bytes(sample_moduser_lines));
     EXPECT_EQ(read_file(notice_path()), notice_bytes("JOHN CALLER", q.asked, tc.expected, tc.answered));
-    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, tc.expected, tc.answered));
+    EXPECT_EQ(masked_log(read_file(log_path())), log_bytes("JOHN CALLER", q.asked, tc.expected, tc.answered));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,7 +366,7 @@ TEST_F(Questions, TypicalFailingRun)
               moduser_bytes({"-1000", "10", "", "A", "B", "I", "J", "", "", "C", "D", "E", "F", "G", "H", "K", "L"}));
     EXPECT_EQ(read_file(notice_path()),
               earlier_notice + notice_bytes("JOHN CALLER", "Please Enter Last 4 Digits", "4567", "2222"));
-    EXPECT_EQ(read_file(log_path()),
+    EXPECT_EQ(masked_log(read_file(log_path())),
               earlier_log + log_bytes("JOHN CALLER", "Please Enter Last 4 Digits", "4567", "2222"));
 
     // What the caller sees after the second answer: a blank line, the
@@ -434,7 +434,7 @@ TEST_F(Questions, SystemOperatorInDebugModeIsLetOff)
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_EQ(read_file(notice_path()), notice_bytes("JOHN CALLER", q.asked, "4567", "2222"));
-    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
+    EXPECT_EQ(masked_log(read_file(log_path())), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
 }
 
 // ---- A screen of five rows ----
@@ -454,12 +454,12 @@ TEST_F(Questions, FiveRowsHangUpAtThePauseAfterTheVerdict)
     EXPECT_TRUE(still_running(s));
     EXPECT_EQ(read_file(moduser_path()), moduser_bytes(sample_moduser_lines));
     EXPECT_EQ(read_file(notice_path()), notice_bytes("JOHN CALLER", q.asked, "4567", "2222"));
-    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
+    EXPECT_EQ(masked_log(read_file(log_path())), log_bytes("JOHN CALLER", q.asked, "4567", "2222"));
     EXPECT_LT(s.raw.find(std::string(wrong_text) + "\r\r\n", s.raw.find("2222")), failed_at)
         << "the same texts in the same order";
     hang_up(s);
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_EQ(read_file(log_path()), log_bytes("JOHN CALLER", q.asked, "4567", "2222")) << "one entry only";
+    EXPECT_EQ(masked_log(read_file(log_path())), log_bytes("JOHN CALLER", q.asked, "4567", "2222")) << "one entry only";
 }
 
 // At the second try, on five rows: a hang-up while the caller types leaves
@@ -475,9 +475,9 @@ TEST_F(Questions, FiveRowsHangUpAtTheSecondTry)
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(notice_path()));
-    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log_path())), "User JOHN CALLER Left Corvane Information Verifier\r\n"
                                      "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                     "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n");
+                                     "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n" + call_line(1, 7));
 }
 
 // ---- A hang-up in the middle of a question ----
@@ -521,9 +521,9 @@ TEST_P(QuestionHangUp, EndsWithCodeZeroAndLogsTheLeaving)
     EXPECT_FALSE(path_exists(notice_path()));
     std::string last_line = tc.at_field == 2 ? "But User Answered 1111 Then Left Without Answering"
                                              : "But User Left Without Answering";
-    EXPECT_EQ(read_file(log_path()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log_path())), "User JOHN CALLER Left Corvane Information Verifier\r\n"
                                      "    Quizgate Asked: " + std::string(q.asked) + "\r\n"
-                                     "    And Expected 4567 " + last_line + "\r\n");
+                                     "    And Expected 4567 " + last_line + "\r\n" + call_line(1, 7));
     EXPECT_EQ(read_file(board.ctrl_dir + "NODE.DAB"), node_file);
 }
 
@@ -563,7 +563,7 @@ TEST_F(Questions, Utf8CallerSeesAndTypesCp437Letters)
     answer_at(s, q, 3, "\xc3\xa9\x7f" "2222\xc3\xa9");
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_NE(find_row(s, "2222é"), -1) << "the answer in its field"; // upper-casing knows ASCII only
-    EXPECT_EQ(read_file(log_path()), log_bytes("JOS\x90 M\x9aLLER", q.asked, "10001", "2222\x82"));
+    EXPECT_EQ(masked_log(read_file(log_path())), log_bytes("JOS\x90 M\x9aLLER", q.asked, "10001", "2222\x82"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "config_file.h"
 #include "fake_platform.h"
 #include "test_dirs.h"
+#include "test_text.h"
 #include "verifier.h"
 
 namespace {
@@ -69,7 +70,7 @@ protected:
     }
 
     // The log takes the case of the names beside it (the scripts').
-    std::string log() const { return read_file(host_path(dir.c_str(), "QUIZGATE.LOG").c_str()); }
+    std::string log() const { return masked_log(read_file(host_path(dir.c_str(), "QUIZGATE.LOG").c_str())); }
 
     std::string dir;
     std::string saved_path;
@@ -94,7 +95,7 @@ TEST_F(FailureHook, CallerDataOnlyInTheEnvironment)
                                          "QUIZGATE_USER=42\n");
     EXPECT_FALSE(path_exists(dir + "x"));
     EXPECT_FALSE(path_exists(dir + "y"));
-    EXPECT_EQ(log(), "    On-fail command " + dir + "hook ended with exit status 0\r\n");
+    EXPECT_EQ(log(), "    On-fail command " + dir + "hook ended with exit status 0\r\n" + call_line(3, 42));
 }
 
 // The command never reads the caller's keys: its input is /dev/null,
@@ -140,7 +141,7 @@ TEST_F(FailureHook, FoundOnPath)
     failure_options.on_fail.assign("my-hook");
     run_failure_hook(5000);
     EXPECT_TRUE(path_exists(dir + "record"));
-    EXPECT_EQ(log(), "    On-fail command " + dir + "my-hook ended with exit status 0\r\n");
+    EXPECT_EQ(log(), "    On-fail command " + dir + "my-hook ended with exit status 0\r\n" + call_line(3, 42));
 }
 
 struct start_case {
@@ -164,7 +165,7 @@ TEST_P(HookEnd, IsLogged)
     }
     failure_options.on_fail.assign(path.c_str());
     run_failure_hook(5000);
-    EXPECT_EQ(log(), "    On-fail command " + path + " " + c.logged + "\r\n");
+    EXPECT_EQ(log(), "    On-fail command " + path + " " + c.logged + "\r\n" + call_line(3, 42));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +180,7 @@ TEST_F(FailureHook, NotOnPath)
     setenv("PATH", dir.c_str(), 1);
     failure_options.on_fail.assign("no-such-hook");
     run_failure_hook(5000);
-    EXPECT_EQ(log(), "    On-fail command no-such-hook could not be started: not found on PATH\r\n");
+    EXPECT_EQ(log(), "    On-fail command no-such-hook could not be started: not found on PATH\r\n" + call_line(3, 42));
 }
 
 bool process_gone(pid_t pid)
@@ -202,7 +203,7 @@ TEST_F(FailureHook, HangingCommandIsKilledAtItsBound)
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(1000));
     EXPECT_LT(took, std::chrono::milliseconds(4000));
-    EXPECT_EQ(log(), "    On-fail command " + dir + "hook did not end within 1 seconds and was killed\r\n");
+    EXPECT_EQ(log(), "    On-fail command " + dir + "hook did not end within 1 seconds and was killed\r\n" + call_line(3, 42));
     pid_t child = static_cast<pid_t>(std::atoi(read_file(dir + "child").c_str()));
     ASSERT_GT(child, 0);
     bool gone = false;
@@ -242,7 +243,7 @@ TEST_F(FailureHook, OutputOnTheCallersLineGoesToTheLog)
     EXPECT_EQ(log(), "    On-fail command " + hook + " said: lowering user 2\r\n"
                      "    On-fail command " + hook + " said: no such user\r\n"
                      "    On-fail command " + hook + " said: bell last\r\n"
-                     "    On-fail command " + hook + " ended with exit status 0\r\n");
+                     "    On-fail command " + hook + " ended with exit status 0\r\n" + call_line(3, 42));
 }
 
 TEST_F(FailureHook, NoCommandRunsNothing)

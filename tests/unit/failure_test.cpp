@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <csignal>
 #include <set>
 #include <string>
@@ -65,7 +67,30 @@ std::string log_bytes(const std::string &expected, const std::string &answer)
 {
     return "User JOHN DOE Failed Corvane Information Verifier\r\n"
            "    Quizgate Asked: Please Enter Your Zip Code\r\n"
-           "    And Expected " + expected + " But User Answered " + answer + "\r\n";
+           "    And Expected " + expected + " But User Answered " + answer + "\r\n" + call_line(2, 5);
+}
+
+// The call line of an entry: local time (here UTC) of the wall clock, the
+// node and the user number.
+TEST(LogCallLine, DateTimeNodeAndUser)
+{
+    install_fake_platform(); // its wall clock starts at 1700000000
+    const char *zone = std::getenv("TZ");
+    std::string saved = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    door.this_node = 12;
+    door.caller_number = 65535;
+    EXPECT_EQ(log_call_line(), "    Call: 2023-11-14 22:13:20 +0000, node 12, user 65535\r\n");
+    setenv("TZ", "EST5", 1);
+    tzset();
+    EXPECT_EQ(log_call_line(), "    Call: 2023-11-14 17:13:20 -0500, node 12, user 65535\r\n");
+    if (zone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    restore_platform();
 }
 
 class FailureActions : public ::testing::Test {
@@ -87,6 +112,8 @@ protected:
         caller_inside_time_limits();
         door.node_path.assign("node/");
         door.caller_name.assign("JOHN DOE");
+        door.this_node = 2;
+        door.caller_number = 5;
         sample_config();
         verifier_state = verifier_state_record{};
         verifier_state.asked_text.assign("Please Enter Your Zip Code");
@@ -152,7 +179,7 @@ TEST_F(FailureActions, CallerFailsTwice)
     EXPECT_EQ(take_output(), caller_messages + confirmations);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), sample_moduser);
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
+    EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321"));
     EXPECT_STREQ(verifier_state.notice_name.c_str(), "msgs/0001.MSG");
     EXPECT_STREQ(verifier_config.notify_path.c_str(), "msgs/") << "the configuration stays as it was read";
 }
@@ -220,7 +247,7 @@ TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
     EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n");
     EXPECT_EQ(read_file("msgs/0001.MSG"),
               "An earlier message\r\n" + notice_bytes("12345", "54321") + notice_bytes("12345", "11111"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321") + log_bytes("12345", "11111"));
+    EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321") + log_bytes("12345", "11111"));
 }
 
 TEST_F(FailureActions, MissingNodeDirectoryStillNoticesAndLogs)
@@ -230,7 +257,7 @@ TEST_F(FailureActions, MissingNodeDirectoryStillNoticesAndLogs)
     EXPECT_EQ(take_output(), caller_messages + open_error("nonode/MODUSER.DAT") + confirmations);
     EXPECT_FALSE(path_exists("nonode"));
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
+    EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321"));
 }
 
 TEST_F(FailureActions, MissingMessageDirectorySkipsTheLog)
@@ -270,7 +297,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
     EXPECT_FALSE(path_exists("msgs/0001.MSG"));
     EXPECT_FALSE(path_exists("msgs/9999.MSG")) << "five digits are not cut to four";
     EXPECT_FALSE(path_exists("msgs/1234.MSG"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), repeated(log_bytes("12345", "54321"), 10));
+    EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), repeated(log_bytes("12345", "54321"), 10));
 
     sample_config();
     kit.current_attr = 7;
@@ -303,7 +330,7 @@ TEST_P(SysopFails, SparedTheAccountChangeButNoticedAndLogged)
                                  "\033[31m[Hit a key] " + repeated("\b \b", 12) + yellow);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), "left by the host\r\n");
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
-    EXPECT_EQ(read_file("logs/QUIZGATE.LOG"), log_bytes("12345", "54321"));
+    EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

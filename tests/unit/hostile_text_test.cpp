@@ -12,6 +12,7 @@
 #include "config_file.h"
 #include "doorkit/door.h"
 #include "fake_platform.h"
+#include "test_text.h"
 #include "verifier.h"
 
 namespace {
@@ -116,7 +117,7 @@ std::string log_bytes(const std::string &name, const std::string &expected, cons
 {
     return "User " + name + " Failed Corvane Information Verifier\r\n"
            "    Quizgate Asked: Please Enter Your Zip Code\r\n"
-           "    And Expected " + expected + " But User Answered " + answer + "\r\n";
+           "    And Expected " + expected + " But User Answered " + answer + "\r\n" + call_line(1, 7);
 }
 
 std::string node_message_bytes(const std::string &name, const std::string &text)
@@ -209,7 +210,7 @@ TEST_P(Injection, OnlySafeBytesReachTheFilesAndNodeTwo)
     read_node_msgs();
     const std::string node_two = take_output();
     EXPECT_EQ(read_file(board.data_dir + "MSGS/0001.MSG"), notice_bytes(name, zip, answered));
-    EXPECT_EQ(read_file(board.root + "logs/QUIZGATE.LOG"), log_bytes(name, zip, answered));
+    EXPECT_EQ(masked_log(read_file(board.root + "logs/QUIZGATE.LOG")), log_bytes(name, zip, answered));
     EXPECT_EQ(read_file(node_file), "") << "emptied once read";
     EXPECT_EQ(without_colours(node_two), "\aNode  1: " + name + " sent you a message:\r\r\n" + text + "\r\r\n")
         << ::testing::PrintToString(node_two);

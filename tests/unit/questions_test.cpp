@@ -417,9 +417,9 @@ TEST_F(QuestionRun, TwoWrongAnswers)
               "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
               "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
               "\001h\001g    And Expected \001h\001w4567 \001h\001gBut User Answered \001h\001w2222\r\n\r\n");
-    EXPECT_EQ(read_file(log()), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
                                 "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                "    And Expected 4567 But User Answered 2222\r\n");
+                                "    And Expected 4567 But User Answered 2222\r\n" + call_line(1, 7));
 }
 
 TEST_F(QuestionRun, NoQuestionAsksAndWritesNothing)
@@ -456,9 +456,9 @@ TEST_F(QuestionRun, HangUpDuringTheSecondAttempt)
                 output_is(phone_prompt() + typed("1111") + try_again + reset + phone_prompt() + reset));
     EXPECT_FALSE(path_exists(moduser()));
     EXPECT_FALSE(path_exists(notice()));
-    EXPECT_EQ(read_file(log()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Left Corvane Information Verifier\r\n"
                                 "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n");
+                                "    And Expected 4567 But User Answered 1111 Then Left Without Answering\r\n" + call_line(1, 7));
 }
 
 TEST_F(QuestionRun, HangUpDuringTheFirstAttempt)
@@ -472,9 +472,9 @@ TEST_F(QuestionRun, HangUpDuringTheFirstAttempt)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(path_exists(moduser()));
     EXPECT_FALSE(path_exists(notice()));
-    EXPECT_EQ(read_file(log()), "User JOHN CALLER Left Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Left Corvane Information Verifier\r\n"
                                 "    Quizgate Asked: Please Enter Your Zip Code\r\n"
-                                "    And Expected 10001 But User Left Without Answering\r\n");
+                                "    And Expected 10001 But User Left Without Answering\r\n" + call_line(1, 7));
 }
 
 // A label and value of the configuration display: ^Ah^Ab or ^Ab^Ah, the
@@ -522,9 +522,9 @@ TEST_F(QuestionRun, SysopInDebugModeFailsTwice)
               "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
               "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
               "\001h\001g    And Expected \001h\001w4567 \001h\001gBut User Answered \001h\001w2222\r\n\r\n");
-    EXPECT_EQ(read_file(log()), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
+    EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
                                 "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                "    And Expected 4567 But User Answered 2222\r\n");
+                                "    And Expected 4567 But User Answered 2222\r\n" + call_line(1, 7));
 }
 
 TEST_F(QuestionRun, SysopPassingInDebugModeSeesTheDisplayThenCongratulations)
