@@ -21,10 +21,6 @@ int main(int argc, char **argv)
     case SETUP_VERSION:
         show_setup_version();
         door_exit(0);
-    case SETUP_USAGE:
-        show_setup_usage();
-        console_key();
-        door_exit(setup_exit_usage);
     case SETUP_BAD_OPTION:
         show_setup_usage();
         door_exit(setup_exit_usage);
@@ -34,6 +30,7 @@ int main(int argc, char **argv)
     door_init();
     load_setup_config();
     show_title();
+    ask_board_kind();
     if (!run_passes())
         door_exit(setup_exit_done);
     write_and_exit();

@@ -23,6 +23,9 @@ void edit_number(const char *label, int max, fixed_text<N> &setting)
     }
 }
 
+// The settings of MODUSER.DAT, which only the board's own host reads back.
+bool account_changes_used() { return door.board.reads_account_changes; }
+
 void screen_run_chance_and_level()
 {
     clear_and_home();
@@ -32,6 +35,8 @@ void screen_run_chance_and_level()
     console_print("program to run, 1 = always, 2 = 50%% of the time, etc.\r\n");
     console_print("Press ENTER to retain old value.\r\n");
     edit_number("RUN CHANCE:", 1, setup_config.run_chance);
+    if (!account_changes_used())
+        return;
     console_print("\r\nThis Line contains the level you want any user that fails\r\n");
     console_print("this test to be lowered to.\r\n");
     edit_number("REDUCE LEVEL:", 2, setup_config.reduce_level);
@@ -106,12 +111,18 @@ bool keep_missing_directory(const directory_text &dir)
 // separator is appended when missing. The door needs both directories, so an
 // empty entry is asked again; an entry without room left for the separator
 // too, since the verifier would name its files wrongly.
-void edit_directory(const char *label, directory_text &dir)
+// `optional`: a board without messages, where a notice is left out when
+// its directory is not there; none or a missing one is taken as it is.
+void edit_directory(const char *label, directory_text &dir, bool optional = false)
 {
     directory_text entry = dir;
     for (;;) {
         edit_in_rows(label, entry);
         native_path(entry.data());
+        if (optional && (entry.empty() || (end_with_separator(entry) && !directory_exists(entry.c_str())))) {
+            dir = entry;
+            return;
+        }
         if (entry.empty()) {
             print_text("\001r\001h\001iA DIRECTORY IS NEEDED HERE\r\n\001n");
             entry = dir;
@@ -139,8 +150,11 @@ void edit_notify_user()
         edit_setting("USER TO NOTIFY:", 4, MODE_NUMBER_SETTING, entry, start.c_str());
         std::uint16_t number = user_number_value(entry.c_str());
         fixed_text<25> name;
-        name.assign(username(number));
-        console_print("User to Notify: #%d %s\r\n", number, name.c_str());
+        if (door.board.user_names) {
+            name.assign(username(number));
+            console_print("User to Notify: #%d %s\r\n", number, name.c_str());
+        } else
+            console_print("User to Notify: #%d\r\n", number); // no USER/NAME.DAT to name the user
         if (is_user_number(entry.c_str())) {
             setup_config.notify_user = entry;
             return;
@@ -151,17 +165,62 @@ void edit_notify_user()
     }
 }
 
+// On a board whose host never reads MODUSER.DAT, its settings are shown as
+// not used there and kept as they are: Enter goes past them, Y edits them
+// all the same. True to edit them.
+bool edit_unused_account_changes()
+{
+    clear_and_home();
+    console_print("                 Account Changes: NOT USED ON THIS BOARD\r\n");
+    console_print("                 ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n");
+    console_print("The level to reduce to, the flag sets, exemptions, restrictions and credits\r\n");
+    console_print("go to MODUSER.DAT, which this board's host never reads (its drop file:\r\n");
+    console_print("%s). They are kept as they are (level \"%s\", credits \"%s\").\r\n", door.board.format_name,
+                  setup_config.reduce_level.c_str(), setup_config.credits.c_str());
+    return ask_default_no("\r\n\001w\001hEDIT THEM ALL THE SAME?\001y") == 0;
+}
+
+void screen_account_changes()
+{
+    bool edit = account_changes_used() || edit_unused_account_changes();
+    if (!edit)
+        return;
+    if (!account_changes_used()) {
+        clear_and_home();
+        edit_number("REDUCE LEVEL:", 2, setup_config.reduce_level);
+    }
+    screen_remove_flags();
+    screen_add_flags();
+    screen_exemptions_and_restrictions();
+    if (!account_changes_used()) {
+        console_print("\r\n");
+        edit_setting("CREDITS TO ADD/-REMOVE:", 10, MODE_SETTING, setup_config.credits);
+    }
+}
+
 void screen_credits_paths_and_user()
 {
     clear_and_home();
-    console_print("\r\nEnter the amount of credits you want removed/added to the\r\n");
-    console_print("users account (-1000 removes / 1000 adds).\r\n");
-    edit_setting("CREDITS TO ADD/-REMOVE:", 10, MODE_SETTING, setup_config.credits);
+    if (account_changes_used()) {
+        console_print("\r\nEnter the amount of credits you want removed/added to the\r\n");
+        console_print("users account (-1000 removes / 1000 adds).\r\n");
+        edit_setting("CREDITS TO ADD/-REMOVE:", 10, MODE_SETTING, setup_config.credits);
+    }
     console_print("\r\nEnter the COMPLETE Path to your MSGS Directory.\r\n");
     console_print("INCLUDE the TRAILING BACKSLASH.\r\n");
-    console_print("EXAMPLE: 'c:\\crvn\\data\\msgs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
-    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path);
-    edit_notify_user();
+    bool messages = door.board.host_files_required;
+    if (messages) {
+        console_print("EXAMPLE: 'c:\\crvn\\data\\msgs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
+    } else {
+        console_print("This board's host keeps no message files: without this directory the\r\n");
+        console_print("notice is left out, and the log still written. Enter nothing for none.\r\n");
+    }
+    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path, !messages);
+    // Where the board keeps user names, also when they cannot be read here.
+    if (door.board.user_names || door.board.host_files_required)
+        edit_notify_user();
+    else if (!is_user_number(setup_config.notify_user.c_str()))
+        setup_config.notify_user.assign("0001"); // no names to choose from: the notice goes to 0001.MSG
     console_print("\r\nEnter the Complete Log Path you would like QUIZGATE.LOG\r\n");
     console_print("to be written to.  INCLUDE the Trailing BACKSLASH\r\n");
     console_print("EXAMPLE: 'c:\\crvn\\data\\logs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
@@ -232,9 +291,7 @@ bool all_digits(const char *entry)
 void run_plain_screens()
 {
     screen_run_chance_and_level();
-    screen_remove_flags();
-    screen_add_flags();
-    screen_exemptions_and_restrictions();
+    screen_account_changes();
     screen_credits_paths_and_user();
     screen_skip_level();
     screen_questions();

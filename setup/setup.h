@@ -35,7 +35,7 @@ inline constexpr std::uint16_t MODE_NUMBER_SETTING = MODE_FIELD | MODE_KEEP_TEXT
 inline constexpr std::uint16_t MODE_COLOUR = MODE_CODES | MODE_KEEP_TEXT | MODE_NO_NEWLINE;
 
 // ---- Command line and start ----
-enum setup_command { SETUP_RUN, SETUP_USAGE, SETUP_HELP, SETUP_VERSION, SETUP_BAD_OPTION };
+enum setup_command { SETUP_RUN, SETUP_HELP, SETUP_VERSION, SETUP_BAD_OPTION };
 
 // The installer's exit codes.
 inline constexpr int setup_exit_done = 0;   // the file was written, or the operator left without writing
@@ -43,7 +43,7 @@ inline constexpr int setup_exit_failed = 1; // it could not start, or the write 
 inline constexpr int setup_exit_usage = 2;  // the command line was wrong
 
 // Fills node_path (ending in the separator) from the arguments or
-// CRVNNODE; "/D" is accepted and ignored. `environment_node` is the
+// CRVNNODE, or else sets local mode; "/D" is accepted and ignored. `environment_node` is the
 // variable's value or null.
 setup_command read_setup_command_line(int argc, const char *const *argv, const char *environment_node);
 void show_setup_usage();
@@ -56,6 +56,10 @@ void show_setup_version();
 // when the operator declines, and when the file is there but cannot be
 // opened or read (nothing is written then).
 void load_setup_config();
+// Without a drop file (--local, or no node directory): asks once whether
+// the board is the board's own host (MODUSER.DAT read back, its message
+// files kept), which the screens ask the board description.
+void ask_board_kind();
 // The cleared screen with the installer's title, then a pause.
 void show_title();
 // clear_screen, and the cursor to the top left corner on an ANSI terminal:

@@ -20,7 +20,11 @@ setup_command read_setup_command_line(int argc, const char *const *argv, const c
     switch (read_door_command_line(argc, argv, environment_node, debug_ignored)) {
     case DOOR_COMMAND_HELP: return SETUP_HELP;
     case DOOR_COMMAND_VERSION: return SETUP_VERSION;
-    case DOOR_COMMAND_USAGE: return SETUP_USAGE;
+    case DOOR_COMMAND_USAGE:
+        // No node directory known: the installer runs on the console.
+        door.local_mode = true;
+        door.node_path.assign("./");
+        return SETUP_RUN;
     case DOOR_COMMAND_BAD_OPTION: return SETUP_BAD_OPTION;
     case DOOR_COMMAND_RUN: break;
     }
@@ -42,9 +46,11 @@ void show_setup_help()
                   "\n"
                   "options:\n"
                   "  /D, -d, --debug     accepted as the door takes it; changes nothing here\n"
-                  "  --dropfile PATH     the drop file, as the door takes it: DOOR.SYS unless it\n"
-                  "                      is named XTRN.DAT; its directory is the node directory\n"
-                  "                      when none is given\n"
+                  "  --dropfile PATH     the drop file, as the door takes it; its directory is\n"
+                  "                      the node directory when none is given\n"
+                  "  --local             no board: the console is the operator's, and the\n"
+                  "                      installer asks which kind of board the file is for (also\n"
+                  "                      without a node directory)\n"
                   "  --utf8              the terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
                   "  -h, --help          show this text\n"
                   "  -V, --version       show the installer's and the kit's versions\n"
@@ -103,6 +109,22 @@ void load_setup_config()
         refuse_unreadable_file("opened", error);
     else if (result == CFG_READ_FAILED)
         refuse_unreadable_file("read", error);
+}
+
+void ask_board_kind()
+{
+    if (!door.local_mode)
+        return;
+    clear_and_home();
+    console_print("No drop file was given, so the installer asks what it cannot read there.\r\n\r\n");
+    console_print("Does the board's host write XTRN.DAT, keep NODE.DAB, USER/NAME.DAT and MSGS/,\r\n");
+    console_print("and read MODUSER.DAT back after the door (the board's own host)? Other hosts\r\n");
+    console_print("(DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CHAIN.TXT) do not.\r\n");
+    bool own = ask_default_no("\001w\001hTHE BOARD'S OWN HOST?\001y") == 0;
+    door.board.format_name = own ? "XTRN.DAT" : "not XTRN.DAT";
+    door.board.reads_account_changes = own;
+    door.board.host_files_required = own;
+    door.board.user_names = false; // no USER/NAME.DAT to read names from here
 }
 
 void clear_and_home()

@@ -2,7 +2,9 @@
 // writing of QUIZGATE.CFG.
 #include <cstring>
 
+#include "doorkit/platform.h"
 #include "setup.h"
+#include "verifier.h"
 
 namespace {
 
@@ -30,11 +32,15 @@ void show_settings()
     print_text("   \001b\001hNotify Message Path: \001y%s\r\n\001n", c.notify_path.c_str());
     std::uint16_t number = user_number_value(c.notify_user.c_str());
     fixed_text<25> name;
-    name.assign(username(number));
+    if (door.board.user_names)
+        name.assign(username(number));
     print_text("        \001b\001hUser to Notify: \001y#%d %s\r\n\001n", number, name.c_str());
     print_text("         \001b\001hLog File Path: \001y%s\r\n\001n", c.log_dir.c_str());
     print_text("\001b\001hSecurity level to Skip: \001y%.2s\r\n\001n", c.skip_level.c_str());
     print_text("      \001b\001hQuestions to Ask: \001y%.3s\r\n\001n", c.questions.c_str());
+    if (!door.board.reads_account_changes)
+        print_text("\001b\001h(The level to reduce to, the flags, exemptions, restrictions and credits are "
+                   "not used\r\non this board.)\r\n\001n");
 }
 
 // The new file is owned by whoever runs the installer, less what this
@@ -111,6 +117,22 @@ void show_write_failure(const cfg_write_failure &f)
     console_print("%s was left as it was.\r\n", name);
 }
 
+// The door's own check of the node, on the file just written; not where
+// the installer has no board (local mode).
+void offer_check()
+{
+    if (door.local_mode)
+        return;
+    console_print("\r\nQUIZGATE.CFG written.\r\n");
+    if (ask_default_no("\001w\001hCHECK THE BOARD NOW?\001y") != 0)
+        return;
+    put_text("\001n");
+    out_flush();
+    check_board("\r\n");
+    kit.line_count = 0;
+    pause_screen();
+}
+
 } // namespace
 
 bool run_passes()
@@ -127,5 +149,6 @@ bool run_passes()
         show_write_failure(failure);
         door_exit(setup_exit_failed);
     }
+    offer_check();
     door_exit(setup_exit_done);
 }

@@ -19,6 +19,7 @@
 namespace {
 
 int stops = 0;
+const char *line_end = "\n"; // "\r\n" on a terminal in raw mode
 
 void say(const char *format, ...) KIT_PRINTF(1, 2);
 void say(const char *format, ...)
@@ -27,7 +28,7 @@ void say(const char *format, ...)
     va_start(args, format);
     std::fputs("  ", stdout);
     std::vprintf(format, args);
-    std::fputc('\n', stdout);
+    std::fputs(line_end, stdout);
     va_end(args);
 }
 
@@ -38,12 +39,12 @@ void stop(const char *format, ...)
     va_start(args, format);
     std::fputs("  STOP: ", stdout);
     std::vprintf(format, args);
-    std::fputc('\n', stdout);
+    std::fputs(line_end, stdout);
     va_end(args);
     ++stops;
 }
 
-void heading(const char *title) { std::printf("%s\n", title); }
+void heading(const char *title) { std::printf("%s%s", title, line_end); }
 
 // A drop-file line as it stands, control bytes shown as '.'.
 std::string shown(const std::string &line)
@@ -66,7 +67,7 @@ void show_drop_file_lines()
         std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::printf("    %2d  %s\n", ++number, shown(line).c_str());
+        std::printf("    %2d  %s%s", ++number, shown(line).c_str(), line_end);
         at = end == std::string::npos ? bytes.size() : end + 1;
     }
 }
@@ -301,9 +302,11 @@ void check_hook()
 
 } // namespace
 
-[[noreturn]] void run_check()
+int check_board(const char *end_of_line)
 {
-    std::printf("quizgate %s check of node directory %s\n", verifier_version, door.node_path.c_str());
+    line_end = end_of_line;
+    stops = 0;
+    std::printf("quizgate %s check of node directory %s%s", verifier_version, door.node_path.c_str(), line_end);
     bool read = check_drop_file();
     if (read) {
         check_caller();
@@ -319,9 +322,13 @@ void check_hook()
     }
     check_hook();
     int code = stops > 0 ? 1 : any ? 0 : 3;
-    std::printf("%s\n", code == 1 ? "Something would stop the door (the STOP: lines)."
-                        : code == 0 ? "The door would ask a question."
-                                    : "The door would let every caller on.");
+    std::printf("%s%s",
+                code == 1   ? "Something would stop the door (the STOP: lines)."
+                : code == 0 ? "The door would ask a question."
+                            : "The door would let every caller on.",
+                line_end);
     std::fflush(stdout);
-    std::exit(code);
+    return code;
 }
+
+[[noreturn]] void run_check() { std::exit(check_board("\n")); }

@@ -99,6 +99,11 @@ command_action read_command_line(int argc, const char *const *argv, const char *
     if (command == DOOR_COMMAND_BAD_OPTION)
         return COMMAND_BAD_OPTION;
     verifier_state.debug_mode = debug ? 1 : 0;
+    if (door.local_mode) {
+        std::fprintf(stderr, "quizgate: --local is not offered by the door: give it a node directory or "
+                             "--dropfile (quizgate-setup --local runs without one)\n");
+        return COMMAND_BAD_OPTION;
+    }
     if (command != DOOR_COMMAND_RUN)
         return COMMAND_USAGE;
     return failure_options.check ? COMMAND_CHECK : COMMAND_RUN;

@@ -55,6 +55,8 @@ void show_version();
 // asked, 3 when every caller would be let on, 1 when something would stop
 // the door.
 [[noreturn]] void run_check();
+// The same check, its lines ended by `line_end`; returns the exit code.
+int check_board(const char *line_end);
 
 // ---- Header ----
 void show_header();

@@ -136,6 +136,8 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
     }
     door.node_path.clear();
     door.dropfile_name.clear();
+    door.local_mode = false;
+    door.local_name.clear();
     door.line_named = LINE_AS_DROPFILE_SAYS;
     door.line_named_socket = -1;
     door.line_named_target.clear();
@@ -154,6 +156,10 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
                 return DOOR_COMMAND_BAD_OPTION;
             refuse_when_too_long("drop file's path", value, door.dropfile_name.capacity());
             door.dropfile_name.assign(value);
+        } else if (std::strcmp(argv[i], "--local") == 0) {
+            door.local_mode = true;
+            if (i + 1 < argc && !looks_like_option(argv[i + 1]))
+                door.local_name.assign(argv[++i]); // cut to the width of a caller's name
         } else if (is_any_of(argv[i], {"--socket", "--raw-socket", "--connect"})) {
             if (!take_line_option(argc, argv, i))
                 return DOOR_COMMAND_BAD_OPTION;
@@ -168,6 +174,8 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
             dir = argv[i]; // the last directory wins
         }
     }
+    if (door.local_mode && !dir && door.dropfile_name.empty())
+        dir = "."; // files the door creates, in the current directory
     if (dir && *dir)
         take_node_directory(dir);
     else if (!door.dropfile_name.empty())

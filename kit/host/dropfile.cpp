@@ -38,6 +38,10 @@ void read_status_override()
 
 void read_drop_files()
 {
+    if (door.local_mode) {
+        read_local_caller();
+        return;
+    }
     if (!read_caller_data())
         cannot_open(door.dropfile_path.c_str());
     if (dropfile_row().has_status_override)
@@ -51,7 +55,7 @@ void open_node_file()
     path_text path = host_path(door.node_status_dir.c_str(), "NODE.DAB");
     door.board.node_records = false;
     kit.node_handle = -1;
-    if (!door.board.host_files_required && !file_exists(path.c_str()))
+    if (door.local_mode || (!door.board.host_files_required && !file_exists(path.c_str())))
         return;
     kit.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (kit.node_handle < 0) {
@@ -66,7 +70,7 @@ void open_node_file()
 void probe_name_width()
 {
     path_text path = name_file_path();
-    door.board.user_names = door.board.host_files_required || file_exists(path.c_str());
+    door.board.user_names = !door.local_mode && (door.board.host_files_required || file_exists(path.c_str()));
     if (!door.board.user_names) {
         kit.name_width = 30;
         return;
@@ -171,11 +175,13 @@ void door_init()
 
 bool door_inspect()
 {
-    if (!read_caller_data())
+    if (door.local_mode)
+        read_local_caller();
+    else if (!read_caller_data())
         return false;
     set_kit_defaults();
     path_text node_file = host_path(door.node_status_dir.c_str(), "NODE.DAB");
-    door.board.node_records = file_exists(node_file.c_str());
+    door.board.node_records = !door.local_mode && file_exists(node_file.c_str());
     kit.node_handle = -1;
     probe_name_width();
     return true;

@@ -16,6 +16,9 @@ bool read_door32_sys(const char *path);
 bool read_dorinfo_def(const char *path);
 bool read_chain_txt(const char *path);
 
+// Local mode's caller and board (see local_board.cpp).
+void read_local_caller();
+
 // The telephone numbers and birth date of the DOOR.SYS at `path`, when its
 // caller is `caller` (any case); false, and nothing taken, otherwise.
 bool take_door_sys_answers(const char *path, const char *caller);

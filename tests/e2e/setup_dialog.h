@@ -63,6 +63,28 @@ inline dialog_script enter_through_pass()
     return pass;
 }
 
+// The same pass on a board whose host never reads MODUSER.DAT: the
+// account changes are one screen of their own, passed by Enter, and the
+// user to notify is not asked (`notify_user`: it is, the board's own host
+// without its names at hand).
+inline dialog_script enter_through_pass_on_other_board(bool notify_user = false)
+{
+    dialog_script full = enter_through_pass();
+    dialog_script pass;
+    for (const dialog_step &step : full) {
+        const std::string &p = step.prompt;
+        bool account_change = p == "REDUCE LEVEL:" || p.rfind("REMOVE FLAG SET", 0) == 0 ||
+                              p.rfind("ADD FLAG SET", 0) == 0 || p.rfind("EXEMPTIONS", 0) == 0 ||
+                              p.rfind("RESTRICTIONS", 0) == 0 || p == "CREDITS TO ADD/-REMOVE:";
+        if (account_change || (p == "USER TO NOTIFY:" && !notify_user))
+            continue;
+        pass.push_back(step);
+        if (p == "RUN CHANCE:")
+            pass.push_back({"EDIT THEM ALL THE SAME?", enter_key});
+    }
+    return pass;
+}
+
 // The index of the `occurrence`-th step (0 is the first) with this prompt.
 inline std::size_t step_at(const dialog_script &script, const std::string &prompt, int occurrence = 0)
 {
@@ -211,17 +233,23 @@ protected:
     // it came: the entry with its echo.
     std::string row_of(const std::string &label) { return row_text(s, find_row(s, label)); }
 
-    // The last question: Enter writes the file, Y aborts.
-    void last_chance(const std::string &keys) { expect_then("ABORT WRITING CONFIG FILE?", keys); }
+    // The last question: Enter writes the file, Y aborts. Once the file is
+    // written on a board, the check of the board is offered and declined.
+    void last_chance(const std::string &keys, bool check_offered = true)
+    {
+        expect_then("ABORT WRITING CONFIG FILE?", keys);
+        if (keys == enter_key && check_offered)
+            expect_then("CHECK THE BOARD NOW?", enter_key);
+    }
 
     // A whole pass that changes RUN CHANCE to 5, with `keys` typed at the
     // last question.
-    void pass_setting_run_chance_5(const std::string &keys)
+    void pass_setting_run_chance_5(const std::string &keys, bool check_offered = true)
     {
         dialog_script pass = enter_through_pass();
         type_at(pass, "RUN CHANCE:", std::string(erase_field) + "5\r");
         run_script(pass);
-        last_chance(keys);
+        last_chance(keys, check_offered);
     }
 
     // The raw output from the last awaited text up to the next `text`.

@@ -321,7 +321,7 @@ TEST_P(SetupFailingStep, NamesTheStepAndLeavesTheOldFile)
     start_setup({board.node_dir}, failing_step(GetParam().step));
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
-    pass_setting_run_chance_5(enter_key);
+    pass_setting_run_chance_5(enter_key, false); // the write fails: no check offered
     EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\n" + GetParam().message +
                               "\r\nQUIZGATE.CFG was left as it was.\r\n")),

@@ -12,17 +12,38 @@
 
 // ---- Start ----
 
-TEST_F(SetupTest, WithoutNodeDirectoryShowsUsageWaitsForAKeyAndEndsWithTwo)
+// Without a node directory the installer runs on the console, as with
+// --local: it asks which kind of board the file is for, once.
+TEST_F(SetupTest, WithoutNodeDirectoryAsksTheBoardKindAndWritesTheFile)
 {
-    start_setup({"/d"}, {}, root);
-    const std::string usage = wire("usage: quizgate <node directory> [/options]\r\n"
-                                   "\r\noptions: Must Specify NODE DIRECTORY in command line.\r\n"
-                                   "or RUN FROM CRVN SHELL\r\n");
-    ASSERT_TRUE(wait_for_output(s, usage)) << s.raw;
-    EXPECT_TRUE(still_running(s)) << "ended before the key";
-    send_keys(s, "x");
-    EXPECT_EQ(wait_exit(s), 2);
-    EXPECT_EQ(s.raw, usage);
+    build_board();
+    const std::string before = read_file(cfg_path());
+    start_setup({"/d"});
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    expect_then("THE BOARD'S OWN HOST?", enter_key);
+    run_script(enter_through_pass_on_other_board());
+    last_chance(enter_key, false);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(read_file(cfg_path()), before);
+    EXPECT_EQ(s.raw.find("DOES NOT EXIST"), std::string::npos) << "the message directory is optional there";
+}
+
+// --local for the board's own host: every screen, and the user to notify
+// by number, its name being out of reach.
+TEST_F(SetupTest, LocalForTheBoardsOwnHostAsksEverySetting)
+{
+    build_board();
+    const std::string before = read_file(cfg_path());
+    start_setup({"--local"});
+    expect_then("[Hit a key] ", "x");
+    expect_then("THE BOARD'S OWN HOST?", "y");
+    dialog_script pass = enter_through_pass();
+    run_script(pass);
+    last_chance(enter_key, false);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find(wire("User to Notify: #1\r\n")), std::string::npos) << s.raw;
+    EXPECT_EQ(read_file(cfg_path()), before);
 }
 
 TEST_F(SetupTest, HelpAndVersionEndWithZero)
@@ -86,8 +107,10 @@ TEST_F(SetupTest, YesAtLastChanceLeavesTheFileAsItWas)
 }
 
 // A board of another host: door.sys and quizgate.cfg in lower case, no
-// other host file. The installer starts from the drop file, shows the user
-// to notify as unknown without an error, and writes the file it read.
+// other host file, no message directory. The installer starts from the
+// drop file, shows the account changes as not used there, asks for no user
+// to notify, takes the missing message directory without a warning, and
+// writes the file it read.
 TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
 {
     options.xtrn_dat = false;
@@ -95,20 +118,58 @@ TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
     options.host_files = false;
     options.lower_case_names = true;
     build_board();
-    // The directories QUIZGATE.CFG names, so that no prompt warns of them.
-    std::filesystem::create_directories(board.door_dir + "../data/MSGS");
     const std::string path = board.door_dir + "quizgate.cfg";
     const std::string before = read_file(path);
     start_setup({"--dropfile", board.node_dir + "door.sys"});
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
-    run_script(enter_through_pass());
+    run_script(enter_through_pass_on_other_board());
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_NE(s.raw.find("#1 UNKNOWN USER"), std::string::npos) << s.raw;
+    EXPECT_NE(s.raw.find("Account Changes: NOT USED ON THIS BOARD"), std::string::npos) << s.raw;
+    EXPECT_NE(s.raw.find(wire("(its drop file:\r\nDOOR.SYS)")), std::string::npos) << s.raw;
+    EXPECT_EQ(s.raw.find("UNKNOWN USER"), std::string::npos) << s.raw;
+    EXPECT_EQ(s.raw.find("DOES NOT EXIST"), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("couldn't open"), std::string::npos) << s.raw;
     EXPECT_EQ(read_file(path), before);
     EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"quizgate.cfg"});
+}
+
+// After writing, the door's check of the board, as quizgate --check shows it.
+TEST_F(SetupTest, CheckOfTheBoardAfterWriting)
+{
+    build_board();
+    start_on_board();
+    run_script(enter_through_pass());
+    expect_then("ABORT WRITING CONFIG FILE?", enter_key);
+    expect_then("CHECK THE BOARD NOW?", "y");
+    expect_then("[Hit a key] ", "x");
+    EXPECT_EQ(wait_exit(s), 0);
+    for (const char *line : {"\r\nQuestions\r\n", "  telephone number question: can be asked, the answer is \"4567\"\r\n",
+                             "The door would ask a question.\r\n"})
+        EXPECT_NE(s.raw.find(line), std::string::npos) << line << s.raw.substr(seen);
+}
+
+// Y at the screen of unused account changes edits them all the same.
+TEST_F(SetupTest, UnusedAccountChangesCanStillBeEdited)
+{
+    options.xtrn_dat = false;
+    options.door_sys = true;
+    options.host_files = false;
+    build_board();
+    start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
+    expect_then("[Hit a key] ", "x");
+    dialog_script pass = enter_through_pass_on_other_board();
+    type_at(pass, "EDIT THEM ALL THE SAME?", "y");
+    dialog_script full = enter_through_pass();
+    dialog_script changes(full.begin() + static_cast<long>(step_at(full, "REDUCE LEVEL:")),
+                          full.begin() + static_cast<long>(step_at(full, "CREDITS TO ADD/-REMOVE:")) + 1);
+    changes.back().keys = std::string(erase_field) + "-50\r";
+    then(pass, "EDIT THEM ALL THE SAME?", changes);
+    run_script(pass);
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[14], "-50"); // the credits line
 }
 
 // ---- A missing file ----
@@ -203,7 +264,7 @@ TEST_F(SetupTest, WriteFailureReportsAndLeavesTheOldFile)
     }
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
-    pass_setting_run_chance_5(enter_key);
+    pass_setting_run_chance_5(enter_key, false);
     EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(s.raw.find(wire("QUIZGATE.CFG WRITE ERROR\r\nError writing the new QUIZGATE.CFG: File too large\r\n")),
               std::string::npos)

@@ -60,6 +60,7 @@ enum dropfile_format : std::uint8_t {
     DROPFILE_DOOR32_SYS, // today's common file: the line (a socket), no caller answers
     DROPFILE_DORINFO,    // DORINFOn.DEF, n the node
     DROPFILE_CHAIN_TXT,
+    DROPFILE_LOCAL, // --local: no host, no drop file
 };
 
 // The caller's line named on the command line, which wins over the one
@@ -96,6 +97,10 @@ struct door_context {
     // The drop file named on the command line (--dropfile), or empty: then
     // XTRN.DAT in the node directory, or DOOR.SYS when there is none.
     fixed_text<255> dropfile_name;
+    // --local [NAME]: the console, no host and no drop file; the caller is
+    // NAME, or else the login user.
+    bool local_mode;
+    fixed_text<25> local_name;
     // The caller's line named on the command line, its socket or target.
     line_request line_named;
     int line_named_socket;
