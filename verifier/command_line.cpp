@@ -127,19 +127,20 @@ void show_help()
     // console_print takes at most 1023 bytes a call.
     console_print("  /D, -d, --debug    every caller is asked, and the values behind each\n"
                   "                     decision are shown\n"
-                  "  --dropfile PATH    the drop file: DOOR.SYS unless it is named XTRN.DAT\n"
-                  "                     (default: XTRN.DAT in the node directory, else DOOR.SYS);\n"
-                  "                     its directory is the node directory when none is given\n"
+                  "  --dropfile PATH    the drop file; its name says its format: XTRN.DAT,\n"
+                  "                     DOOR32.SYS, DORINFO*.DEF, CHAIN.TXT, else DOOR.SYS\n"
+                  "                     (default: the first of these in the node directory); its\n"
+                  "                     directory is the node directory when none is given\n"
                   "  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
                   "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
                   "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
                   "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
                   "                     QUIZGATE_DROPFILE; killed after %d seconds\n",
                   failure_hook_timeout_ms / 1000);
-    console_print("  --check            no run: shows what the door reads, asks and writes on this\n"
-                  "                     node, and what would stop it; exit code 0 when it would\n"
-                  "                     ask a question, 3 when it would let every caller on, 1\n"
-                  "                     when something would stop it\n");
+    console_print("  --check            no run: shows what the door reads, asks and writes on\n"
+                  "                     this node, and what would stop it; exit code 0 when it\n"
+                  "                     would ask a question, 3 when it would let every caller\n"
+                  "                     on, 1 when something would stop it\n");
     console_print("  --socket FD        the caller's line is the telnet socket FD (DOOR32.SYS\n"
                   "                     names it itself); --raw-socket FD: one whose host cleans\n"
                   "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"

@@ -1,4 +1,5 @@
 // quizgate: asks a caller one question whose answer the board holds.
+#include <cstdio>
 #include <cstdlib>
 
 #include "config_file.h"
@@ -11,7 +12,7 @@ int main(int argc, char **argv)
     if (action == COMMAND_CHECK)
         run_check(); // on the system operator's own terminal, as it is
     if (action == COMMAND_USAGE && failure_options.check) {
-        tell_operator("--check needs the node directory or --dropfile");
+        std::fprintf(stderr, "quizgate: --check needs the node directory or --dropfile\n");
         door_exit(2);
     }
     platform_start();
