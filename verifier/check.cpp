@@ -21,25 +21,30 @@ namespace {
 int stops = 0;
 const char *line_end = "\n"; // "\r\n" on a terminal in raw mode
 
+void print_line(const char *prefix, const char *format, std::va_list args) KIT_PRINTF(2, 0);
+void print_line(const char *prefix, const char *format, std::va_list args)
+{
+    std::fputs(prefix, stdout);
+    std::vprintf(format, args);
+    std::fputs(line_end, stdout);
+}
+
 void say(const char *format, ...) KIT_PRINTF(1, 2);
 void say(const char *format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    std::fputs("  ", stdout);
-    std::vprintf(format, args);
-    std::fputs(line_end, stdout);
+    print_line("  ", format, args);
     va_end(args);
 }
 
+// A line that names what would stop the door.
 void stop(const char *format, ...) KIT_PRINTF(1, 2);
 void stop(const char *format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    std::fputs("  STOP: ", stdout);
-    std::vprintf(format, args);
-    std::fputs(line_end, stdout);
+    print_line("  STOP: ", format, args);
     va_end(args);
     ++stops;
 }
