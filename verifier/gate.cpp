@@ -71,7 +71,7 @@ void run_gate(int r)
         print_text("Question = %.3s", verifier_config.questions.c_str());
     verifier_state.question = choose_question(verifier_config.questions.c_str(), answers_held());
     if (verifier_state.question == QUESTION_NONE)
-        report_placeholders(verifier_config.questions.c_str());
+        report_unasked(verifier_config.questions.c_str());
     if (debug)
         print_text(" Random Roll = %d", static_cast<int>(verifier_state.question));
 }

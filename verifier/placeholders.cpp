@@ -76,14 +76,29 @@ const char *birth_placeholder(const char *stored, std::int64_t now)
     return nullptr;
 }
 
-void report_placeholders(const char *letters)
+namespace {
+
+bool format_holds(question_kind kind)
+{
+    const board_description &b = door.board;
+    return kind == QUESTION_PHONE ? b.holds_phone : kind == QUESTION_ZIP ? b.holds_zip : b.holds_birth;
+}
+
+} // namespace
+
+void report_unasked(const char *letters)
 {
     for (int i = 0; i < 3 && letters[i]; ++i) {
         const question_row *row = question_at(i);
-        const char *why = row && std::toupper(static_cast<unsigned char>(letters[i])) == 'Y' ? row->made_up() : nullptr;
-        if (why) {
-            tell_operator("not asked: the %s in %s looks made up (%s)", row->value_name,
-                          door.answers_path.c_str(), why);
-        }
+        if (!row || std::toupper(static_cast<unsigned char>(letters[i])) != 'Y')
+            continue;
+        if (!format_holds(row->kind))
+            tell_operator("not asked: %s holds no %s", door.board.format_name, row->value_name);
+        else if (const char *why = row->made_up())
+            tell_operator("not asked: the %s in %s looks made up (%s)", row->value_name, door.answers_path.c_str(),
+                          why);
+        else
+            tell_operator("not asked: no %s for %s in %s", row->value_name, door.caller_name.c_str(),
+                          door.answers_path.c_str());
     }
 }

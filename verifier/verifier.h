@@ -96,8 +96,10 @@ question_kind choose_question(const char *letters, const held_answers &held);
 const char *phone_placeholder(const char *phone);
 const char *birth_placeholder(const char *birth, std::int64_t now);
 // When no question is left to ask: one line to standard error for each
-// configured question whose value looked made up, with where it came from.
-void report_placeholders(const char *letters);
+// configured question, saying why it is not asked: the drop file's format
+// holds no such value, the value looked made up (and where it came from),
+// or the caller has none.
+void report_unasked(const char *letters);
 
 // ---- Questions ----
 // Every fact of one question kind: what the asking, the checking, the log

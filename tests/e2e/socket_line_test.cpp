@@ -266,3 +266,48 @@ TEST_F(ConnectBack, NobodyWaitingEndsTheRunWithCodeOne)
 }
 
 } // namespace
+
+namespace {
+
+// DORINFO1.DEF or DOOR32.SYS alone: the door starts, asks nothing, and
+// says why on standard error.
+struct alone_case {
+    const char *name;
+    const char *file;
+    std::vector<std::string> lines;
+    const char *format;
+};
+void PrintTo(const alone_case &c, std::ostream *os) { *os << c.name; }
+
+class DropFileAlone : public SocketLine, public ::testing::WithParamInterface<alone_case> {};
+
+TEST_P(DropFileAlone, StartsAsksNothingAndSaysWhy)
+{
+    options.door_sys = false;
+    options.config[cfg_questions] = "YYY";
+    build_board();
+    write_file(board.node_dir + GetParam().file, join_lines(GetParam().lines));
+    pty_session s;
+    start(s, {board.node_dir});
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw << read_file(stderr_path);
+    send_keys(s, " ");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << s.raw;
+    std::string log = read_file(stderr_path);
+    for (const char *value : {"telephone number", "ZIP code", "birth date"})
+        EXPECT_NE(log.find(std::string("quizgate: not asked: ") + GetParam().format + " holds no " + value),
+                  std::string::npos)
+            << log;
+    EXPECT_FALSE(path_exists(log_path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DropFileAlone,
+    ::testing::Values(alone_case{"Dorinfo", "DORINFO1.DEF",
+                                 {"THE BOARD", "SAM", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0", "JOHN", "CALLER",
+                                  "SPRINGFIELD", "1", "50", "30", "-1"},
+                                 "DORINFOn.DEF"},
+                      alone_case{"Door32", "DOOR32.SYS", door32_lines(0, -1), "DOOR32.SYS"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
