@@ -41,6 +41,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;

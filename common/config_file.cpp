@@ -9,6 +9,8 @@
 
 #include "doorkit/platform.h"
 
+using namespace doorkit;
+
 quizgate_config verifier_config;
 
 cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)

@@ -7,6 +7,8 @@
 
 #include "doorkit/door.h"
 
+using namespace doorkit;
+
 inline constexpr int cfg_line_count = 29;
 inline constexpr const char *cfg_file_name = "QUIZGATE.CFG";
 // QUIZGATE.CFG in the current directory, whatever the case of its name.

@@ -9,6 +9,8 @@
 #include <doorkit/door.h>     // the door context `door` and every kit routine
 #include <doorkit/platform.h> // platform_start and drain_keys, the start-up steps
 
+using namespace doorkit;
+
 int main(int argc, char **argv)
 {
     platform_start(); // the caller's line in raw mode, the signal handlers

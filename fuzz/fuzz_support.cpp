@@ -11,6 +11,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 std::deque<platform_key> keys;

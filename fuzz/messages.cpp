@@ -10,6 +10,8 @@
 #include "doorkit/door.h"
 #include "fuzz_support.h"
 
+using namespace doorkit;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -5,6 +5,8 @@
 #include "doorkit/door.h"
 #include "fuzz_support.h"
 
+using namespace doorkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < 26)

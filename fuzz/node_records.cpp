@@ -7,6 +7,8 @@
 #include "doorkit/door.h"
 #include "fuzz_support.h"
 
+using namespace doorkit;
+
 namespace {
 
 char name_a[] = "Trade Wars";

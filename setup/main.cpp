@@ -10,6 +10,8 @@
 #include "doorkit/platform.h"
 #include "setup.h"
 
+using namespace doorkit;
+
 int main(int argc, char **argv)
 {
     platform_start();

@@ -10,6 +10,8 @@
 #include "doorkit/door.h"
 #include "maker_notice.h"
 
+using namespace doorkit;
+
 // The installer is version 2.00; it shows the version in these pieces.
 inline constexpr const char *setup_version_major = "2";
 inline constexpr const char *setup_version_minor = "0";

@@ -6,6 +6,8 @@
 #include "setup.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 void show_settings()

@@ -16,6 +16,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 int stops = 0;

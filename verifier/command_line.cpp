@@ -8,6 +8,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 verifier_state_record verifier_state;
 
 namespace {

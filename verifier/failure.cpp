@@ -17,6 +17,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 void report_open_error(const char *path)

@@ -30,6 +30,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 extern char **environ;
 
 failure_options_record failure_options;

@@ -6,6 +6,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 int run_chance_value(const char *text)
 {
     return static_cast<std::int16_t>(parse_number(text));

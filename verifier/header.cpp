@@ -8,6 +8,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 void show_header()
 {
     const quizgate_config &c = verifier_config;

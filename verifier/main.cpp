@@ -6,6 +6,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 int main(int argc, char **argv)
 {
     command_action action = read_command_line(argc, argv, std::getenv("CRVNNODE"));

@@ -8,6 +8,8 @@
 #include "doorkit/platform.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 const char *prompt_colour() { return verifier_config.prompt_color.c_str(); }

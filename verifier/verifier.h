@@ -7,6 +7,8 @@
 
 #include "doorkit/door.h"
 
+using namespace doorkit;
+
 inline constexpr const char *verifier_version = "2.01";
 
 enum question_kind { QUESTION_NONE = 0, QUESTION_PHONE = 1, QUESTION_ZIP = 2, QUESTION_BIRTH = 3 };

@@ -19,6 +19,8 @@
 
 #include "doorkit/door.h"
 
+namespace doorkit {
+
 // One call of edit_line.
 struct edit_state {
     char line[256];
@@ -712,3 +714,5 @@ int keep_known_codes(char *text)
     std::memcpy(text, kept, static_cast<std::size_t>(n) + 1);
     return codes;
 }
+
+} // namespace doorkit

@@ -7,6 +7,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 namespace {
 
 // Pushed-back keys; empty when both indexes are equal.
@@ -315,3 +317,5 @@ void run_exit_action()
     if (exit_action)
         exit_action();
 }
+
+} // namespace doorkit

@@ -17,6 +17,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 door_context door;
 kit_state kit;
 line_record current_line;
@@ -370,3 +372,5 @@ void put_hotkey_text(const char *str)
     }
     set_attr(ATTR_NORMAL);
 }
+
+} // namespace doorkit

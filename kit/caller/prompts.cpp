@@ -5,6 +5,8 @@
 
 #include "doorkit/door.h"
 
+namespace doorkit {
+
 namespace {
 
 constexpr int choice_number_bit = 0x8000;
@@ -137,3 +139,5 @@ int get_number(int max)
         }
     }
 }
+
+} // namespace doorkit

@@ -7,6 +7,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 bool read_chain_txt(const char *path)
 {
     drop_lines lines;
@@ -25,3 +27,5 @@ bool read_chain_txt(const char *path)
     set_board_directories();
     return true;
 }
+
+} // namespace doorkit

@@ -11,6 +11,8 @@
 
 #include "doorkit/door.h"
 
+namespace doorkit {
+
 namespace {
 
 // Ctrl-A followed by 128 to 255 moves the cursor to the right.
@@ -37,3 +39,5 @@ std::string clean_text(const char *text, clean_rule rule)
     }
     return kept;
 }
+
+} // namespace doorkit

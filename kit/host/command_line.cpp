@@ -15,6 +15,8 @@
 #include "doorkit/door.h"
 #include "utf8_line.h"
 
+namespace doorkit {
+
 namespace {
 
 bool is_any_of(const char *arg, std::initializer_list<const char *> names)
@@ -189,3 +191,5 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
         door.node_path.append_char(path_sep);
     return DOOR_COMMAND_RUN;
 }
+
+} // namespace doorkit

@@ -12,6 +12,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 // A day's minutes: more than that is a host writing seconds in the field.
@@ -64,3 +66,5 @@ bool read_door32_sys(const char *path)
     take_answers_beside(path, line_at(lines, 7));
     return true;
 }
+
+} // namespace doorkit

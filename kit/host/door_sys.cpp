@@ -19,6 +19,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 // The board's own layout of a telephone number, which the phone question
@@ -100,3 +102,5 @@ bool take_door_sys_answers(const char *path, const char *caller)
     set_answers(lines);
     return true;
 }
+
+} // namespace doorkit

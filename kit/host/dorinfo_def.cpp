@@ -12,6 +12,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 std::string joined(const std::string &first, const std::string &last)
@@ -51,3 +53,5 @@ bool read_dorinfo_def(const char *path)
     set_board_directories();
     return true;
 }
+
+} // namespace doorkit

@@ -12,6 +12,8 @@
 #include "doorkit/platform.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 // A drop file that cannot be read ends the run as a start-up failure.
@@ -192,3 +194,5 @@ void door_reload()
     read_drop_files();
     set_kit_defaults();
 }
+
+} // namespace doorkit

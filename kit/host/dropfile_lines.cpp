@@ -8,6 +8,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 bool load_drop_lines(const char *path, drop_lines &lines)
 {
     std::string bytes;
@@ -118,3 +120,5 @@ void set_caller_name(const std::string &real_name, const std::string &alias)
     door.caller_name.assign((real_name.empty() ? alias : real_name).c_str());
     trim_line(door.caller_name.data());
 }
+
+} // namespace doorkit

@@ -8,6 +8,8 @@
 
 #include "doorkit/door.h"
 
+namespace doorkit {
+
 // Each reads its file into the door context; false when it cannot be
 // opened. A line whose directory does not fit is a start-up failure.
 bool read_xtrn_dat(const char *path);
@@ -67,3 +69,5 @@ struct dropfile_format_row {
 
 // The row of the drop file that was found (door.dropfile_kind).
 const dropfile_format_row &dropfile_row();
+
+} // namespace doorkit

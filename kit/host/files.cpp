@@ -11,6 +11,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 namespace {
 
 constexpr int max_retries = 50;
@@ -187,3 +189,5 @@ void native_path(char *path)
         if (*p == '\\')
             *p = path_sep;
 }
+
+} // namespace doorkit

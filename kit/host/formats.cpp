@@ -11,6 +11,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 const dropfile_format_row formats[] = {
@@ -128,3 +130,5 @@ bool read_caller_data()
     b.holds_zip = row.holds_zip;
     return row.read(path.c_str());
 }
+
+} // namespace doorkit

@@ -11,6 +11,8 @@
 
 #include "doorkit/door.h"
 
+namespace doorkit {
+
 namespace {
 
 bool exists(const char *path)
@@ -158,3 +160,5 @@ path_text host_new_path(const char *dir, const char *name)
     path.append(cased.c_str());
     return path;
 }
+
+} // namespace doorkit

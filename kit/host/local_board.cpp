@@ -9,6 +9,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 const char *login_name()
@@ -48,3 +50,5 @@ void read_local_caller()
     door.node_status_dir.clear();
     door.board_data_dir.clear();
 }
+
+} // namespace doorkit

@@ -11,6 +11,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 namespace {
 
 // A message file is read in pieces of at most this size, however long it
@@ -337,3 +339,5 @@ void send_message_dialog()
         return;
     send_to_one(target, sender_copy.c_str());
 }
+
+} // namespace doorkit

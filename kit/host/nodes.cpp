@@ -9,6 +9,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 namespace {
 
 constexpr int node_read_attempts = 100;
@@ -392,3 +394,5 @@ std::uint16_t list_nodes(int include_self)
     end_username_batch();
     return count;
 }
+
+} // namespace doorkit

@@ -9,6 +9,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 void tell_operator(const char *format, ...)
 {
     formatted_text line;
@@ -42,3 +44,5 @@ bool append_reporting(int fd, const char *path, const void *bytes, std::size_t l
         tell_operator_failure("can't cut the unfinished entry back out of", path, cut_back_error);
     return false;
 }
+
+} // namespace doorkit

@@ -12,6 +12,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 fixed_text<25> looked_up_name;
 
 namespace {
@@ -250,3 +252,5 @@ char *format_thousands(std::uint32_t value, char *out)
     }
     return out;
 }
+
+} // namespace doorkit

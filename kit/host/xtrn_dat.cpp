@@ -11,6 +11,8 @@
 #include "doorkit/door.h"
 #include "dropfile_readers.h"
 
+namespace doorkit {
+
 namespace {
 
 // What a line keeps: every field is cut to its width (at most 80), and a
@@ -250,3 +252,5 @@ bool read_xtrn_dat(const char *path)
     read_trailing_lines(file);
     return true;
 }
+
+} // namespace doorkit

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace doorkit {
+
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
@@ -198,3 +200,5 @@ decode_status decode_key(key_decoder &d, bool more_may_follow, platform_key &key
         return DECODED_KEY;
     }
 }
+
+} // namespace doorkit

@@ -11,6 +11,8 @@
 
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 inline constexpr std::size_t key_buffer_size = 256;
 
 struct key_decoder {
@@ -37,3 +39,5 @@ enum decode_status {
 // the bytes count as they stand: a lone ESC is ESC, and the bytes of an
 // unfinished or unknown sequence come out one by one, unchanged.
 decode_status decode_key(key_decoder &d, bool more_may_follow, platform_key &key);
+
+} // namespace doorkit

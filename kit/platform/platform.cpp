@@ -6,6 +6,8 @@
 #include "doorkit/door.h"
 #include "utf8_line.h"
 
+namespace doorkit {
+
 namespace {
 
 char out_buffer[4096];
@@ -114,3 +116,5 @@ int limit_exit_code() { return exit_code_at_limits; }
     out_flush();
     platform.exit_process(code);
 }
+
+} // namespace doorkit

@@ -27,6 +27,8 @@
 #include "telnet.h"
 #include "utf8_line.h"
 
+namespace doorkit {
+
 namespace {
 
 // The caller's line: standard input and output, or a socket (both ends the
@@ -75,23 +77,23 @@ void enter_raw_mode()
     std::atexit(restore_terminal);
 }
 
-extern "C" void on_console_break(int)
+void on_console_break(int)
 {
     break_handler();
     note_console_break();
 }
 
-extern "C" void on_hangup(int) { hung_up = 1; }
+void on_hangup(int) { hung_up = 1; }
 
-extern "C" void on_window_change(int) { window_changed = 1; }
+void on_window_change(int) { window_changed = 1; }
 
-extern "C" void on_terminate(int sig)
+void on_terminate(int sig)
 {
     ending_signal = sig;
     hung_up = 1;
 }
 
-extern "C" void on_fatal_signal(int sig)
+void on_fatal_signal(int sig)
 {
     // tcsetattr is async-signal-safe; the handler was installed with
     // SA_RESETHAND, so raising again ends the process as the signal would.
@@ -385,7 +387,7 @@ int set_lock(int fd, short type, long offset, long len, bool wait)
 share_result lock_failure() { return (errno == EAGAIN || errno == EACCES) ? SHARE_DENIED : SHARE_FAILED; }
 
 // The lock timer's signal only has to interrupt a waiting fcntl().
-extern "C" void on_lock_timer(int) {}
+void on_lock_timer(int) {}
 
 int lock_timer_signal() { return SIGRTMIN; }
 
@@ -851,3 +853,5 @@ int line_rows()
     }
     return rows;
 }
+
+} // namespace doorkit

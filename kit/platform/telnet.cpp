@@ -4,6 +4,8 @@
 // every other option; an answer to one of its own offers is not answered.
 #include "telnet.h"
 
+namespace doorkit {
+
 using namespace telnet;
 
 namespace {
@@ -157,3 +159,5 @@ void telnet_escape_output(const char *bytes, std::size_t len, std::string &out)
             out.push_back('\0');
     }
 }
+
+} // namespace doorkit

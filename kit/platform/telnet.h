@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace doorkit {
+
 namespace telnet {
 inline constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 inline constexpr unsigned char OPT_BINARY = 0, OPT_ECHO = 1, OPT_SGA = 3, OPT_NAWS = 31;
@@ -51,3 +53,5 @@ std::size_t telnet_take_input(telnet_state &state, unsigned char *bytes, std::si
 // Appends `len` data bytes to `out` as telnet sends them: 255 as IAC IAC,
 // a CR not followed by LF as CR NUL (a CR that ends the bytes included).
 void telnet_escape_output(const char *bytes, std::size_t len, std::string &out);
+
+} // namespace doorkit

@@ -3,6 +3,8 @@
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 
+namespace doorkit {
+
 namespace {
 
 std::uint32_t random_state = 1;
@@ -51,3 +53,5 @@ int next_random()
     random_state = random_state * 1103515245u + 12345u;
     return static_cast<int>((random_state / 65536u) % 32768u);
 }
+
+} // namespace doorkit

@@ -1,5 +1,7 @@
 #include "utf8_line.h"
 
+namespace doorkit {
+
 bool line_utf8 = false;
 
 namespace {
@@ -106,3 +108,5 @@ int utf8_take(utf8_reader &reader, unsigned char byte)
     reader.code = byte & (0x3F >> count);
     return utf8_more;
 }
+
+} // namespace doorkit

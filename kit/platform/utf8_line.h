@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace doorkit {
+
 // Whether the caller's line speaks UTF-8 (off unless the host asks for it).
 extern bool line_utf8;
 
@@ -29,3 +31,5 @@ int utf8_take(utf8_reader &reader, unsigned char byte);
 // Turns `len` bytes read from a UTF-8 line into CP437 in place; returns how
 // many remain. A character split between two reads is completed by the next.
 std::size_t utf8_to_cp437_in_place(utf8_reader &reader, unsigned char *bytes, std::size_t len);
+
+} // namespace doorkit

@@ -8,6 +8,8 @@
 #include "doorkit/door.h"
 #include "question_run.h"
 
+using namespace doorkit;
+
 namespace {
 
 namespace fs = std::filesystem;

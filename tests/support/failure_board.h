@@ -13,6 +13,8 @@
 #include "doorkit/door.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 // Makes the board and points the door context, the configuration and the
 // verifier's state at it; NODE.DAB stays open in kit.node_handle. The
 // caller's own node record gets `own_flags`.

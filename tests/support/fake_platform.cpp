@@ -8,6 +8,8 @@
 #include "early_end_guard.h"
 #include "utf8_line.h"
 
+using namespace doorkit;
+
 fake_line_state fake;
 
 namespace {

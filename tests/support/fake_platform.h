@@ -10,6 +10,8 @@
 
 #include "doorkit/platform.h"
 
+using namespace doorkit;
+
 struct scripted_key {
     std::int64_t at_ns; // arrives once the fake monotonic clock reaches this
     platform_key key;

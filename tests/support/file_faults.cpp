@@ -5,6 +5,8 @@
 
 #include "doorkit/platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 // The armed faults, at most one a step.

@@ -15,6 +15,8 @@
 #include "doorkit/platform.h"
 #include "test_text.h"
 
+using namespace doorkit;
+
 namespace {
 
 constexpr int reader_node = 1;

@@ -16,6 +16,8 @@
 #include "test_dirs.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 using checks_t = std::map<std::string, std::string>;

@@ -16,6 +16,8 @@
 #include "lock_holder.h"
 #include "test_dirs.h"
 
+using namespace doorkit;
+
 namespace {
 
 using lines_t = std::vector<std::string>;

@@ -17,6 +17,8 @@
 #include "doorkit/platform.h"
 #include "test_text.h"
 
+using namespace doorkit;
+
 namespace {
 
 constexpr std::uint8_t NO_ANSI = 0x00;

@@ -30,6 +30,8 @@
 #include "test_text.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 std::string join(const std::vector<std::string> &lines, const std::string &between)

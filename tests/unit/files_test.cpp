@@ -10,6 +10,8 @@
 #include "doorkit/door.h"
 #include "fake_platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 struct text_case {

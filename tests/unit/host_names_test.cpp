@@ -10,6 +10,8 @@
 #include "board_fixture.h"
 #include "doorkit/door.h"
 
+using namespace doorkit;
+
 namespace {
 
 class HostNames : public ::testing::Test {

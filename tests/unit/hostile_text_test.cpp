@@ -15,6 +15,8 @@
 #include "test_text.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 // ---- The operator's log ----

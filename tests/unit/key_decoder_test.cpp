@@ -6,6 +6,8 @@
 
 #include "key_decoder.h"
 
+using namespace doorkit;
+
 namespace {
 
 // A key as text for the tables: "x" for a character code, "#47" for a

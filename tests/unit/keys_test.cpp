@@ -9,6 +9,8 @@
 #include "doorkit/door.h"
 #include "fake_platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 constexpr std::int64_t second = 1000000000;

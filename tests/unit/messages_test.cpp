@@ -17,6 +17,8 @@
 #include "test_dirs.h"
 #include "test_text.h"
 
+using namespace doorkit;
+
 namespace {
 
 node_values node(std::uint8_t state, std::uint16_t user, std::uint16_t flags = 0, std::uint8_t activity = 0)

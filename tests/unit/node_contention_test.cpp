@@ -26,6 +26,8 @@
 #include "doorkit/platform.h"
 #include "test_text.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string read_error = "\aError unlocking and reading NODE.DAB\r\r\n";

@@ -15,6 +15,8 @@
 #include "fake_platform.h"
 #include "lock_holder.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string read_error = "\aError unlocking and reading NODE.DAB\r\r\n";

@@ -15,6 +15,8 @@
 #include "lock_holder.h"
 #include "doorkit/platform.h"
 
+using namespace doorkit;
+
 using lock_test::lock_holder;
 using lock_test::probe_lock;
 

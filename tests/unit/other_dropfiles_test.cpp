@@ -16,6 +16,8 @@
 #include "fake_platform.h"
 #include "test_dirs.h"
 
+using namespace doorkit;
+
 namespace {
 
 using checks_t = std::map<std::string, std::string>;

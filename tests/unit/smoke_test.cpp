@@ -3,6 +3,8 @@
 #include "doorkit/door.h"
 #include "fake_platform.h"
 
+using namespace doorkit;
+
 TEST(Smoke, PutTextReachesFake)
 {
     install_fake_platform();

@@ -7,6 +7,8 @@
 
 #include "telnet.h"
 
+using namespace doorkit;
+
 namespace {
 
 using namespace telnet;

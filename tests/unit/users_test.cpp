@@ -16,6 +16,8 @@
 #include "doorkit/door.h"
 #include "fake_platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 // Ten records. Record 3 is deleted; record 6 carries bytes after its fill;

@@ -6,6 +6,8 @@
 
 #include "utf8_line.h"
 
+using namespace doorkit;
+
 namespace {
 
 // glibc's own IBM437 converter: the table must agree with it byte for byte.

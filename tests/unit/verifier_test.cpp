@@ -10,6 +10,8 @@
 #include "utf8_line.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 struct command_case {
     const char *name;
     std::vector<const char *> args;

@@ -24,6 +24,8 @@
 #include "test_dirs.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 std::string flushed_output()

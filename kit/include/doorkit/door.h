@@ -11,6 +11,8 @@
 
 #include "fixed_text.h"
 
+namespace doorkit {
+
 #define KIT_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
 inline constexpr const char *kit_version = "2.24";
@@ -465,3 +467,5 @@ int limit_exit_code();
 // ---- Random generator: 0..32767, restartable by seed ----
 void seed_random(unsigned seed);
 int next_random();
+
+} // namespace doorkit

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace doorkit {
+
 template <std::size_t N>
 struct fixed_text {
     char s[N + 1] = {};
@@ -76,3 +78,5 @@ struct fixed_text {
     }
     bool operator==(const char *other) const { return std::strcmp(s, other) == 0; }
 };
+
+} // namespace doorkit

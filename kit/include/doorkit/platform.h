@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace doorkit {
+
 // One key from the keyboard service: a character code, or 0 with a PC scan
 // code for a special key.
 struct platform_key {
@@ -201,3 +203,5 @@ enum replace_step {
 // is as it was, the temporary file is gone and errno says why.
 replace_step replace_whole_file(const char *path, const void *bytes, std::size_t len,
                                 bool (*give_owner)(int fd, const char *path) = nullptr);
+
+} // namespace doorkit
