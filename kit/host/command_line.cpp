@@ -54,7 +54,7 @@ void refuse_when_too_long(const char *what, const char *path, std::size_t limit)
         return;
     tell_operator("the %s is longer than %zu characters: %s", what, limit, path);
     console_print("The %s is longer than %zu characters: %s\r\n", what, limit, path);
-    door_exit(1);
+    fail_start();
 }
 
 void take_node_directory(const char *dir)

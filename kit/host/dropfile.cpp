@@ -21,7 +21,7 @@ namespace {
 {
     tell_operator_failure("can't open", path, errno);
     console_print("Can't open %s\n", path);
-    door_exit(1);
+    fail_start();
 }
 
 // INTRCRVN.DAT names the host's status word for this run only: its first
@@ -63,7 +63,7 @@ void open_node_file()
     if (kit.node_handle < 0) {
         tell_operator_failure("can't open", path.c_str(), errno);
         print_text("\r\n\aError opening %s\r\n", path.c_str());
-        door_exit(1);
+        fail_start();
     }
     door.board.node_records = true;
 }
@@ -81,7 +81,7 @@ void probe_name_width()
     if (fd < 0) {
         tell_operator_failure("can't open", path.c_str(), errno);
         console_print("\r\n\aError opening %s\r\n", path.c_str());
-        door_exit(1);
+        fail_start();
     }
     char head[30] = {};
     read_at(fd, 0, head, 26);
@@ -94,7 +94,7 @@ void probe_name_width()
 [[noreturn]] void line_failure(const char *what, const char *name, int error)
 {
     std::fprintf(stderr, "%s: %s %s: %s\n", program_invocation_short_name, what, name, std::strerror(error));
-    door_exit(1);
+    fail_start();
 }
 
 // A line named on the command line is the caller's before anything is
@@ -133,7 +133,7 @@ void open_dropfile_line()
                      "%s: %s names a serial line (comm type 1), which the door cannot use; give it the "
                      "caller's line on standard input and output (comm type 0) or a telnet socket (2)\n",
                      program_invocation_short_name, door.dropfile_path.c_str());
-        door_exit(1);
+        fail_start();
     }
     if (door.comm_type != 2)
         return;

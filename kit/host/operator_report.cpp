@@ -11,6 +11,13 @@
 
 namespace doorkit {
 
+namespace {
+
+// The last failure told to the operator: what error_text() returns.
+fixed_text<1023> last_error;
+
+} // namespace
+
 void tell_operator(const char *format, ...)
 {
     formatted_text line;
@@ -23,7 +30,20 @@ void tell_operator(const char *format, ...)
     for (char *at = line.bytes; *at; ++at)
         if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F)
             *at = '?';
+    last_error.assign(line.bytes);
     platform.operator_line(line.bytes);
+}
+
+const char *error_text() { return last_error.c_str(); }
+
+void note_error(const char *format, ...)
+{
+    formatted_text line;
+    va_list args;
+    va_start(args, format);
+    vformat_text(line, format, args);
+    va_end(args);
+    last_error.assign(line.bytes);
 }
 
 void tell_operator_failure(const char *what, const char *path, int error)

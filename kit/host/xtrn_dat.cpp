@@ -116,7 +116,7 @@ void directory_rule(path_text &field, const text_file &file, const drop_line &li
                       field.capacity());
         console_print("Line %d of %s: the directory is longer than %zu characters\r\n", file.line_number, file.path,
                       field.capacity());
-        door_exit(1);
+        fail_start();
     }
     field = full;
     native_path(field.data());
@@ -150,7 +150,7 @@ void read_names(text_file &file)
     if (!door.xtrn_names) {
         tell_operator_failure("can't allocate the program names of", file.path, errno);
         console_print("Allocation error 1: %u\r\n", static_cast<unsigned>(table_bytes));
-        door_exit(1);
+        fail_start();
     }
     drop_line line;
     for (std::uint16_t i = 0; i < door.xtrn_count; ++i) {
@@ -163,7 +163,7 @@ void read_names(text_file &file)
             tell_operator_failure("can't allocate the program names of", file.path, errno);
             console_print("Allocation error 2 (%u): %u\r\n", static_cast<unsigned>(i),
                           static_cast<unsigned>(size));
-            door_exit(1);
+            fail_start();
         }
         std::memcpy(door.xtrn_names[i], line.c_str(), size);
     }

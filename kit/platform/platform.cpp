@@ -47,6 +47,15 @@ void out_bytes(const char *bytes, std::size_t len)
         out_byte(static_cast<unsigned char>(bytes[i]));
 }
 
+void flush_at_exit()
+{
+    // No door_exit from here: the process is already ending.
+    std::size_t len = out_used;
+    out_used = 0;
+    if (len > 0 && !caller_gone)
+        platform.write_out(out_buffer, len);
+}
+
 void out_flush()
 {
     std::size_t len = out_used;

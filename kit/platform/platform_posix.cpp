@@ -514,6 +514,7 @@ void platform_start()
         return;
     started = true;
     enter_raw_mode();
+    std::atexit(flush_at_exit); // before the terminal is restored: handlers run in reverse
     install_break_handler();
     install(SIGHUP, on_hangup, 0);
     install(SIGTERM, on_terminate, 0);

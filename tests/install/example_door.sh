@@ -13,6 +13,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 
+# The library's own names are doorkit:: (C++) and dk_ (C) only, so a door's
+# names of its own never clash with them. Weak and vague symbols (V, W) are
+# the standard library's template instances, which every program may have.
+stray=$(nm -C --defined-only "$prefix/$libdir/libdoorkit.a" |
+        awk '$2 ~ /^[TDBRSGC]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+        grep -v -e '^doorkit::' -e '^dk_' | sort -u || true)
+[ -z "$stray" ] || fail "the library defines global names outside doorkit:: and dk_: $stray"
+
 cmake -S "$prefix/$docdir/examples" -B "$work/cmake-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; fail "the example's project did not configure against the installed kit"; }
@@ -21,6 +29,7 @@ found=$(sed -n 's/^DoorKit_DIR:PATH=//p' "$work/cmake-build/CMakeCache.txt")
 cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the example did not build"; }
 
 doors=("$work/cmake-build/hello-door")
+c_doors=("$work/cmake-build/hello-c")
 if command -v pkg-config >/dev/null 2>&1; then
     flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" PKG_CONFIG_LIBDIR=/nonexistent \
             pkg-config --cflags --libs doorkit) || fail "pkg-config does not find doorkit.pc"
@@ -28,13 +37,24 @@ if command -v pkg-config >/dev/null 2>&1; then
     c++ -o "$work/hello-door-pc" "$prefix/$docdir/examples/hello_door.cpp" $flags ||
         fail "the example did not build with pkg-config's flags: $flags"
     doors+=("$work/hello-door-pc")
+    # The C door with a C compiler alone, as strict as C11 gets.
+    # shellcheck disable=SC2086
+    cc -std=c11 -Wall -Wextra -Werror -pedantic -o "$work/hello-c-pc" "$prefix/$docdir/examples/hello_c.c" $flags ||
+        fail "the C example did not build with cc and pkg-config's flags: $flags"
+    c_doors+=("$work/hello-c-pc")
 fi
 
-for door in "${doors[@]}"; do
+for door in "${doors[@]}" "${c_doors[@]}"; do
     # The kit's package links the C++ runtime in, as the programs have it.
     ! ldd "$door" | grep -q 'libstdc++' || fail "$door loads the shared libstdc++"
+done
+for door in "${doors[@]}"; do
     EXAMPLE_DOOR_BIN="$door" "$e2e" --gtest_filter='ExampleDoor.*' --gtest_brief=1 ||
         fail "$door did not pass the example door's end-to-end test"
 done
+for door in "${c_doors[@]}"; do
+    EXAMPLE_C_DOOR_BIN="$door" "$e2e" --gtest_filter='ExampleCDoor.*' --gtest_brief=1 ||
+        fail "$door did not pass the C example door's end-to-end test"
+done
 rm -rf "$work"
-echo "the example door built against the installed kit (${#doors[@]} ways) and ran its start-up"
+echo "the example doors built against the installed kit (C++ ${#doors[@]} ways, C ${#c_doors[@]}) and ran"

@@ -458,6 +458,26 @@ bool append_reporting(int fd, const char *path, const void *bytes, std::size_t l
 
 // Ends the program: flushes the caller's output, restores the terminal.
 [[noreturn]] void door_exit(int code);
+
+// ---- One start-up call, errors ----
+// Result of start() when the door is to end at once with 0 (it answered
+// --help or --version).
+inline constexpr int start_end = 1;
+// Start-up in one call: the line (raw mode, signals), the command line (the
+// node directory or --dropfile, --utf8, the line options, --help,
+// --version), the drop file and the host's files. Never ends the process:
+// 0 when the door goes on, start_end, or -1 on an error, whose text
+// error_text() returns (it went to standard error too).
+int start(int argc, char **argv);
+// Why the last routine that failed failed: what, the path, the system's
+// reason; "" before any failure.
+const char *error_text();
+// Sets what error_text() returns, for a failure that is the door's to
+// report (nothing goes to standard error).
+void note_error(const char *format, ...) KIT_PRINTF(1, 2);
+// A start-up failure: ends the run with exit code 1, or, within start(),
+// returns there with -1.
+[[noreturn]] void fail_start();
 // The exit code of an end that the caller's line or a limit brings (a
 // hang-up, the idle or time limit, the host's status word): 0 unless a door
 // sets another, as one does that has already reached its verdict.

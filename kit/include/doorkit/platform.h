@@ -117,6 +117,9 @@ void note_console_break();
 void out_byte(unsigned char ch);
 void out_bytes(const char *bytes, std::size_t len);
 void out_flush();
+// What is still buffered goes out as the process ends (main returns, exit
+// is called); platform_start registers it.
+void flush_at_exit();
 
 // ---- Keyboard helpers built on the ops ----
 // Throws away every key already waiting.

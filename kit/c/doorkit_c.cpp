@@ -1,0 +1,155 @@
+// The kit's C face: each dk_ routine calls the kit routine of its name.
+// Routines of the board's node records and messages report a board without
+// them by -1 and error_text(), and leave the caller's line alone.
+#include "doorkit/doorkit.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
+
+using namespace doorkit;
+
+namespace {
+
+bool board_has_nodes()
+{
+    if (door.board.node_records)
+        return true;
+    note_error("this board has no node records (NODE.DAB)");
+    return false;
+}
+
+node_record from_c(const dk_node_record &c)
+{
+    return {.state = c.state,
+            .error_count = c.error_count,
+            .activity = c.activity,
+            .user = c.user,
+            .speed = c.speed,
+            .flags = c.flags,
+            .detail = c.detail,
+            .extra = static_cast<std::uint32_t>(c.extra)};
+}
+
+dk_node_record to_c(const node_record &r)
+{
+    return {r.state, r.error_count, r.activity, r.user, r.speed, r.flags, r.detail, r.extra};
+}
+
+} // namespace
+
+extern "C" {
+
+int dk_start(int argc, char **argv) { return start(argc, argv); }
+const char *dk_error_text(void) { return error_text(); }
+void dk_door_exit(int code) { door_exit(code); }
+
+const char *dk_caller_name(void) { return door.caller_name.c_str(); }
+unsigned dk_caller_level(void) { return door.caller_level; }
+unsigned dk_user_number(void) { return door.caller_number; }
+int dk_this_node(void) { return door.this_node; }
+int dk_node_count(void) { return door.node_count; }
+long dk_seconds_left(void)
+{
+    long used = static_cast<long>(platform.now_seconds() - door.started_at);
+    long left = static_cast<long>(door.seconds_left) - used;
+    return left > 0 ? left : 0;
+}
+int dk_caller_rows(void) { return caller_screen_rows(); }
+int dk_caller_ansi(void) { return (door.caller_term & TERM_ANSI) != 0; }
+unsigned dk_caller_term(void) { return door.caller_term; }
+const char *dk_board_name(void) { return door.board_name.c_str(); }
+const char *dk_sysop_name(void) { return door.sysop_name.c_str(); }
+const char *dk_dropfile_path(void) { return door.dropfile_path.c_str(); }
+int dk_board_has_nodes(void) { return door.board.node_records; }
+int dk_board_has_names(void) { return door.board.user_names; }
+
+void dk_put_char(int ch) { put_char(static_cast<unsigned char>(ch)); }
+void dk_put_text(const char *text) { put_text(text); }
+void dk_print_text(const char *format, ...)
+{
+    formatted_text text;
+    va_list args;
+    va_start(args, format);
+    vformat_text(text, format, args);
+    va_end(args);
+    put_text(text.bytes);
+}
+void dk_set_attr(unsigned attr) { set_attr(static_cast<std::uint8_t>(attr)); }
+void dk_clear_screen(void) { clear_screen(); }
+void dk_pause_screen(void) { pause_screen(); }
+
+int dk_poll_key(void) { return poll_key(); }
+int dk_wait_key(unsigned mode) { return wait_key(static_cast<std::uint16_t>(mode)); }
+int dk_edit_line(char *buffer, int max, unsigned mode)
+{
+    return edit_line(buffer, max, static_cast<std::uint16_t>(mode));
+}
+int dk_ask_default_yes(const char *question) { return ask_default_yes(question); }
+int dk_ask_default_no(const char *question) { return ask_default_no(question); }
+int dk_get_number(int max) { return get_number(max); }
+int dk_get_choice(const char *keys, int max)
+{
+    fixed_text<255> copy; // get_choice upper-cases its keys in place
+    copy.assign(keys);
+    return get_choice(copy.data(), max);
+}
+
+const char *dk_username(unsigned number) { return username(static_cast<std::uint16_t>(number)); }
+unsigned dk_usernumber(const char *name) { return usernumber(name); }
+int dk_printfile(const char *path)
+{
+    path_text copy;
+    copy.assign(path);
+    if (copy.len() != std::strlen(path)) {
+        note_error("the path is longer than %zu characters: %s", copy.capacity(), path);
+        return -1;
+    }
+    printfile(copy.data());
+    return 0;
+}
+int dk_list_nodes(int include_self)
+{
+    if (!board_has_nodes())
+        return -1;
+    return list_nodes(include_self);
+}
+int dk_read_node(int node, dk_node_record *record, int lock)
+{
+    node_record r{};
+    if (!board_has_nodes() || !read_node(node, r, lock != 0))
+        return -1;
+    *record = to_c(r);
+    return 0;
+}
+int dk_write_node(int node, const dk_node_record *record)
+{
+    if (!board_has_nodes())
+        return -1;
+    return write_node(node, from_c(*record)) ? 0 : -1;
+}
+int dk_put_user_msg(unsigned user, const char *text)
+{
+    if (!door.board.host_files_required && !door.board.user_names) {
+        note_error("this board has no message files");
+        return -1;
+    }
+    put_user_msg(static_cast<std::uint16_t>(user), text);
+    return 0;
+}
+int dk_put_node_msg(int node, const char *text)
+{
+    if (!board_has_nodes())
+        return -1;
+    put_node_msg(node, text);
+    return 0;
+}
+void dk_check_messages(void)
+{
+    if (door.board.node_records)
+        check_messages();
+}
+
+} // extern "C"

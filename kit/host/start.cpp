@@ -1,0 +1,80 @@
+// start(): a door's start-up in one call, which returns its failures
+// instead of ending the process. Inside it the kit's start-up failures
+// (fail_start) unwind back to it; nothing of that crosses the kit.
+#include <cstdio>
+#include <cstdlib>
+
+#include "doorkit/door.h"
+#include "doorkit/platform.h"
+
+namespace doorkit {
+
+namespace {
+
+struct start_failed {};
+bool starting = false;
+
+void show_kit_help(const char *program)
+{
+    console_print("usage: %s [options] <node directory>\n"
+                  "\n"
+                  "options:\n"
+                  "  --dropfile PATH      the drop file (its name says its format); its directory\n"
+                  "                       is the node directory when none is given\n"
+                  "  --socket FD          the caller's line is the telnet socket FD\n"
+                  "  --raw-socket FD      ... a socket whose host cleans telnet\n"
+                  "  --connect TARGET     ... a connection to HOST:PORT or a Unix socket's path\n"
+                  "  --utf8               the caller's terminal speaks UTF-8\n"
+                  "  -h, --help           show this text\n"
+                  "  -V, --version        show the door kit's version\n",
+                  program);
+}
+
+} // namespace
+
+[[noreturn]] void fail_start()
+{
+    if (starting)
+        throw start_failed{};
+    door_exit(1);
+}
+
+int start(int argc, char **argv)
+{
+    platform_start();
+    drain_keys();
+    bool debug = false;
+    const char *program = argc > 0 ? argv[0] : "door";
+    starting = true;
+    int result = 0;
+    try {
+        switch (read_door_command_line(argc, argv, std::getenv("CRVNNODE"), debug)) {
+        case DOOR_COMMAND_HELP:
+            show_kit_help(program);
+            result = start_end;
+            break;
+        case DOOR_COMMAND_VERSION:
+            console_print("%s (door kit %s)\n", program, kit_version);
+            result = start_end;
+            break;
+        case DOOR_COMMAND_BAD_OPTION:
+            tell_operator("a wrong command line (see %s --help)", program);
+            result = -1;
+            break;
+        case DOOR_COMMAND_USAGE:
+            tell_operator("no node directory: give it as the last argument of %s, or --dropfile PATH", program);
+            result = -1;
+            break;
+        case DOOR_COMMAND_RUN:
+            door_init();
+            break;
+        }
+    } catch (const start_failed &) {
+        result = -1;
+    }
+    starting = false;
+    out_flush();
+    return result;
+}
+
+} // namespace doorkit

@@ -1,0 +1,119 @@
+/* The door kit's C face: every routine a door needs, for doors written in
+ * C11 (and usable from C++), on the same library as the C++ routines of
+ * <doorkit/door.h>. Every name is dk_ or DK_; the caller's and the board's
+ * data are read through functions. */
+#ifndef DOORKIT_DOORKIT_H
+#define DOORKIT_DOORKIT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DK_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+
+/* dk_start's result when the door is to end at once with 0 (--help,
+ * --version). */
+#define DK_END 1
+
+/* Mode bits of dk_wait_key and dk_edit_line. */
+#define DK_MODE_UPPER 0x0001u        /* letters upper-cased */
+#define DK_MODE_CAPITALISE 0x0002u   /* the first letter of each word upper-cased */
+#define DK_MODE_DIGITS 0x0004u       /* digits only */
+#define DK_MODE_WRAP 0x0008u         /* a full line goes on in the next */
+#define DK_MODE_CODES 0x0010u        /* Ctrl-A codes may be typed */
+#define DK_MODE_FIELD 0x0040u        /* the field is shown in its colour */
+#define DK_MODE_KEEP_TEXT 0x0080u    /* editing starts from the buffer's text */
+#define DK_MODE_EMPTY_RETURNS 0x0100u
+#define DK_MODE_NO_NEWLINE 0x0200u   /* Enter ends without a new line */
+#define DK_MODE_LETTERS 0x0400u      /* letters only */
+
+/* Terminal bits of dk_caller_term. */
+#define DK_TERM_ANSI 0x01u
+#define DK_TERM_COLOR 0x02u
+
+/* Attribute bits of dk_set_attr: foreground 0-7, bright, background 0-7
+ * (times 16), blinking. */
+#define DK_ATTR_FOREGROUND 0x07u
+#define DK_ATTR_BRIGHT 0x08u
+#define DK_ATTR_BACKGROUND 0x70u
+#define DK_ATTR_BLINK 0x80u
+#define DK_ATTR_NORMAL 0x07u
+
+/* Node states of a node record. */
+#define DK_NODE_WAITING 0        /* waiting for a call */
+#define DK_NODE_LOGON 1          /* at the logon prompt */
+#define DK_NODE_NEW_USER 2
+#define DK_NODE_IN_USE 3         /* a caller is on */
+#define DK_NODE_QUIET 4          /* a caller is on, shown to system operators only */
+#define DK_NODE_OFFLINE 5
+#define DK_NODE_NETWORKING 6
+#define DK_NODE_EVENT_WAIT 7
+#define DK_NODE_EVENT 8
+#define DK_NODE_EVENT_WAIT_NODE 9
+
+/* One record of NODE.DAB. */
+typedef struct dk_node_record {
+    unsigned char state;
+    unsigned char error_count;
+    unsigned char activity;
+    unsigned short user;
+    unsigned short speed;
+    unsigned short flags;
+    unsigned short detail;
+    unsigned long extra;
+} dk_node_record;
+
+/* ---- Start-up and the end ---- */
+int dk_start(int argc, char **argv);
+const char *dk_error_text(void);
+void dk_door_exit(int code) __attribute__((noreturn));
+
+/* ---- The caller and the board ---- */
+const char *dk_caller_name(void);
+unsigned dk_caller_level(void);
+unsigned dk_user_number(void);
+int dk_this_node(void);
+int dk_node_count(void);
+long dk_seconds_left(void);
+int dk_caller_rows(void);
+int dk_caller_ansi(void);
+unsigned dk_caller_term(void);
+const char *dk_board_name(void);
+const char *dk_sysop_name(void);
+const char *dk_dropfile_path(void);
+int dk_board_has_nodes(void);
+int dk_board_has_names(void);
+
+/* ---- Output ---- */
+void dk_put_char(int ch);
+void dk_put_text(const char *text);
+void dk_print_text(const char *format, ...) DK_PRINTF(1, 2);
+void dk_set_attr(unsigned attr);
+void dk_clear_screen(void);
+void dk_pause_screen(void);
+
+/* ---- Keys and prompts ---- */
+int dk_poll_key(void);
+int dk_wait_key(unsigned mode);
+int dk_edit_line(char *buffer, int max, unsigned mode);
+int dk_ask_default_yes(const char *question);
+int dk_ask_default_no(const char *question);
+int dk_get_number(int max);
+int dk_get_choice(const char *keys, int max);
+
+/* ---- Users, files, nodes and messages ---- */
+const char *dk_username(unsigned number);
+unsigned dk_usernumber(const char *name);
+int dk_printfile(const char *path);
+int dk_list_nodes(int include_self);
+int dk_read_node(int node, dk_node_record *record, int lock);
+int dk_write_node(int node, const dk_node_record *record);
+int dk_put_user_msg(unsigned user, const char *text);
+int dk_put_node_msg(int node, const char *text);
+void dk_check_messages(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
