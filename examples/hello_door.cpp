@@ -3,24 +3,20 @@
 // question, and ends. At every key wait the kit's hot keys work: Ctrl-U
 // lists who is on line, Ctrl-P sends a message to another node.
 //
-// Run it as a host runs a door: hello-door <node directory> (or CRVNNODE).
-#include <cstdlib>
-
-#include <doorkit/door.h>     // the door context `door` and every kit routine
-#include <doorkit/platform.h> // platform_start and drain_keys, the start-up steps
+// Run it as a host runs a door: hello-door <node directory> (or CRVNNODE),
+// or hello-door --dropfile <path>; --help lists the kit's options.
+#include <doorkit/door.h> // the door context `door` and every kit routine
 
 using namespace doorkit;
 
 int main(int argc, char **argv)
 {
-    platform_start(); // the caller's line in raw mode, the signal handlers
-    drain_keys();     // keys typed before the door started are not answers
-    bool debug = false;
-    if (read_door_command_line(argc, argv, std::getenv("CRVNNODE"), debug) != DOOR_COMMAND_RUN) {
-        console_print("usage: hello-door <node directory>\n");
-        door_exit(0);
-    }
-    door_init(); // reads the drop file and opens NODE.DAB; ends with 1 on failure
+    // The line, the command line, the drop file and the host's files.
+    int started = start(argc, argv);
+    if (started == start_end)
+        return 0; // --help or --version answered
+    if (started != 0)
+        return 1; // error_text() says why; it went to standard error too
 
     clear_screen();
     // Ctrl-A codes: h bright, c cyan, y yellow, g green, w white, n normal.

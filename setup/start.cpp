@@ -17,6 +17,7 @@ fixed_text<80> edit_buffer;
 setup_command read_setup_command_line(int argc, const char *const *argv, const char *environment_node)
 {
     bool debug_ignored = false;
+    command_extras = {.debug_switch = true, .utf8_variable = "QUIZGATE_UTF8"};
     switch (read_door_command_line(argc, argv, environment_node, debug_ignored)) {
     case DOOR_COMMAND_HELP: return SETUP_HELP;
     case DOOR_COMMAND_VERSION: return SETUP_VERSION;

@@ -84,6 +84,7 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
 
 command_action read_command_line(int argc, const char *const *argv, const char *environment_node)
 {
+    command_extras = {.debug_switch = true, .utf8_variable = "QUIZGATE_UTF8"};
     std::vector<const char *> rest;
     bool debug = false;
     if (!take_failure_options(argc, argv, rest)) {

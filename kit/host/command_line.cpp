@@ -1,9 +1,10 @@
-// The command line both programs take: the node directory, the switch /D
-// (or -d, --debug) and --dropfile PATH in any order; without a directory,
-// the drop file's directory, else CRVNNODE. -h/--help, -V/--version, and
-// --utf8 or QUIZGATE_UTF8=1 for a caller's terminal that speaks UTF-8. The
-// caller's line, when the host does not give it on standard input and
-// output: --socket FD, --raw-socket FD or --connect TARGET.
+// The command line of every door on the kit: the node directory and
+// --dropfile PATH in any order; without a directory, the drop file's
+// directory, else CRVNNODE. -h/--help, -V/--version, --utf8 for a caller's
+// terminal that speaks UTF-8, --local [NAME], and the caller's line when
+// the host does not give it on standard input and output: --socket FD,
+// --raw-socket FD or --connect TARGET. A program may add the switch /D
+// (-d, --debug) and a variable asking for UTF-8 (command_extras).
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -27,12 +28,17 @@ bool is_any_of(const char *arg, std::initializer_list<const char *> names)
     return false;
 }
 
-bool is_debug_switch(const char *arg) { return strcasecmp(arg, "/D") == 0 || is_any_of(arg, {"-d", "--debug"}); }
+bool is_debug_switch(const char *arg)
+{
+    return command_extras.debug_switch && (strcasecmp(arg, "/D") == 0 || is_any_of(arg, {"-d", "--debug"}));
+}
 
-// QUIZGATE_UTF8 set to 1, yes or on (any case) asks for UTF-8.
+// The program's variable set to 1, yes or on (any case) asks for UTF-8.
 bool environment_asks_utf8()
 {
-    const char *value = std::getenv("QUIZGATE_UTF8");
+    if (!command_extras.utf8_variable)
+        return false;
+    const char *value = std::getenv(command_extras.utf8_variable);
     return value && (std::strcmp(value, "1") == 0 || strcasecmp(value, "yes") == 0 || strcasecmp(value, "on") == 0);
 }
 
@@ -120,6 +126,8 @@ bool take_line_option(int argc, const char *const *argv, int &i)
 }
 
 } // namespace
+
+command_line_extras command_extras;
 
 bool looks_like_option(const char *arg)
 {

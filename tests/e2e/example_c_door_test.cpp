@@ -60,3 +60,18 @@ TEST_F(ExampleCDoor, FailedStartUpGivesItsReason)
               std::string::npos)
         << read_file(root + "stderr.log");
 }
+
+// The verifier's own switch is no option of a door on the kit.
+TEST_F(ExampleCDoor, TakesTheKitsOptionsOnly)
+{
+    build_board();
+    pty_session s;
+    start_door(s, {"/D", board.node_dir});
+    EXPECT_EQ(wait_exit(s), 1);
+    EXPECT_NE(read_file(root + "stderr.log").find("unknown option '/D'"), std::string::npos)
+        << read_file(root + "stderr.log");
+    pty_session help;
+    start_door(help, {"--help"});
+    EXPECT_EQ(wait_exit(help), 0);
+    EXPECT_NE(help.raw.find("--connect TARGET"), std::string::npos) << help.raw;
+}

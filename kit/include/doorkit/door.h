@@ -347,6 +347,15 @@ enum door_command {
     DOOR_COMMAND_VERSION,
     DOOR_COMMAND_BAD_OPTION, // an option nobody knows, named on standard error
 };
+// What a program adds to the kit's command line, set before
+// read_door_command_line: the switch /D (-d, --debug), and an environment
+// variable that asks for UTF-8 when set to 1, yes or on (any case). A door
+// gets neither unless it sets them.
+struct command_line_extras {
+    bool debug_switch = false;
+    const char *utf8_variable = nullptr;
+};
+extern command_line_extras command_extras;
 // True for an argument that has an option's form: it begins with '-', or
 // is a slash and one letter (the /D of the door's command line).
 bool looks_like_option(const char *arg);
