@@ -128,17 +128,13 @@ void ask_board_kind()
     door.board.user_names = false; // no USER/NAME.DAT to read names from here
 }
 
-void clear_and_home()
-{
-    clear_screen();
-    if (door.caller_term & TERM_ANSI)
-        console_print("\x1b[%d;%dH", 1, 1);
-}
+void clear_and_home() { clear_screen(); } // which homes the cursor on an ANSI terminal
 
 void show_title()
 {
     clear_screen();
-    console_print("\x1b[%d;%dH", 1, 1);
+    if (!(door.caller_term & TERM_ANSI))
+        console_print("\x1b[%d;%dH", 1, 1); // the title's own, on every terminal
     kit.line_count = 0;
     console_print("\r\n Corvane Information Verifier v%s.%s%s", setup_version_major, setup_version_minor,
                   setup_version_patch);

@@ -2,7 +2,8 @@
 // cleared.
 //
 // Escape sequence sent from here (besides those of the attribute codes):
-//   ESC [1;1H   cursor to the top left corner
+//   ESC [1;1H   cursor to the top left corner (the clear sends it on an ANSI
+//               terminal)
 #include "config_file.h"
 #include "maker_notice.h"
 #include "doorkit/platform.h"
@@ -14,7 +15,8 @@ void show_header()
 {
     const quizgate_config &c = verifier_config;
     clear_screen();
-    console_print("\x1b[%d;%dH", 1, 1);
+    if (!(door.caller_term & TERM_ANSI))
+        console_print("\x1b[%d;%dH", 1, 1); // the header's own, on every terminal
     kit.line_count = 0;
     print_text("\r\n%s Corvane Information Verifier%s %s.%s%s%s%s", c.header_color_a[0].c_str(),
                c.header_color_b[0].c_str(), "2", "0", "1", "", "");

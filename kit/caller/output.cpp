@@ -8,6 +8,8 @@
 //   ESC [30m..37m  foreground colour (ANSI colour digit)
 //   ESC [40m..47m  background colour (ANSI colour digit)
 //   ESC [2J        clear the screen
+//   ESC [1;1H      cursor to the top left corner (after the clear: today's
+//                  terminals leave the cursor where it was on ESC [2J)
 //   ESC [nC        cursor right by n columns
 #include <cctype>
 #include <cstdarg>
@@ -336,7 +338,7 @@ void apply_code(unsigned char code)
 void clear_screen()
 {
     if (has_ansi())
-        print_text("\x1b[2J");
+        print_text("\x1b[2J\x1b[1;1H");
     else
         put_char('\f');
     kit.line_count = 0;

@@ -235,8 +235,8 @@ const code_case code_cases[] = {
     {"6 cyan", COLOUR, 0x07, '6', "\033[46m", 0x37},
     {"7 white", COLOUR, 0x0C, '7', "\033[47m", 0x7C},
     {"0 when black", COLOUR, 0x0C, '0', "", 0x0C},
-    {"L clears", COLOUR, 0x1E, 'L', "\033[2J", 0x1E},
-    {"l clears", COLOUR, 0x1E, 'l', "\033[2J", 0x1E},
+    {"L clears", COLOUR, 0x1E, 'L', "\033[2J\033[1;1H", 0x1E},
+    {"l clears", COLOUR, 0x1E, 'l', "\033[2J\033[1;1H", 0x1E},
     {"E does nothing", COLOUR, 0x1E, 'E', "", 0x1E},
     {"O does nothing", COLOUR, 0x1E, 'O', "", 0x1E},
     {"Z does nothing", COLOUR, 0x1E, 'Z', "", 0x1E},
@@ -306,7 +306,7 @@ TEST_F(Output, ClearScreenResetsLineCount)
         terminal(term, term == NO_ANSI ? 0x00 : 0x07);
         put_text("one\ntwo\nthree\n\001L");
         std::string expected = "one\r\ntwo\r\nthree\r\n";
-        expected += term == NO_ANSI ? "\f" : "\033[2J";
+        expected += term == NO_ANSI ? "\f" : "\033[2J\033[1;1H"; // cleared, cursor home
         EXPECT_EQ(take_output(), expected);
         EXPECT_EQ(kit.line_count, 0);
     }

@@ -497,7 +497,7 @@ TEST_F(QuestionRun, SysopInDebugModeFailsTwice)
                           "\033[33mMessage Sent to Sysop" + enter + "Log Updated" + enter +
                           // pause from yellow: bright red prompt, then yellow again
                           "\033[31m[Hit a key] " + erase + "\033[33m";
-    std::string display = "\033[2J\033[31mDEBUG MODE \033[34mSysOp Configuration Info" + enter + reset +
+    std::string display = "\033[2J\033[1;1H\033[31mDEBUG MODE \033[34mSysOp Configuration Info" + enter + reset +
                           shown_hb("Run Chance: ", "2") + shown_hb("Level to Reduce User: ", "10") +
                           shown_hb("Remove Flag set 1: ", "") + shown_bh("Remove Flag set 2: ", "") +
                           shown_bh("Remove Flag Set 3: ", "") + shown_bh("Remove Flag Set 4: ", "") +

@@ -254,8 +254,10 @@ int get_number(int max);
 // Empties the key ring and the hot-key save stack.
 void reset_key_state();
 int hotkey_save_depth();
-// `action` runs once when the door ends through door_exit (a limit, a
-// hang-up, the host's status word), with paging stopped; null for none.
+// `action` runs once when the door ends through door_exit, whatever ends
+// it: a limit, a hang-up, the host's status word, or the door's own call;
+// with paging stopped. Null for none; a door clears it once the work it
+// guards is done.
 void set_exit_action(void (*action)());
 void run_exit_action();
 
