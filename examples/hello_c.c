@@ -21,7 +21,7 @@ static void send_a_message(void)
     char text[61] = "";
     int node;
     dk_put_text("\001h\001wTo which node? \001n");
-    node = dk_get_number(dk_node_count());
+    node = dk_get_number(99);
     if (node <= 0)
         return;
     dk_put_text("\001h\001wMessage: \001n");
@@ -56,8 +56,8 @@ int main(int argc, char **argv)
         dk_put_text("\r\n\001h\001w[N]odes  [M]essage  [L]ine  [Q]uit: \001n");
         key = dk_wait_key(DK_MODE_UPPER);
         dk_print_text("%c\r\n", key);
-        if (key == 'N' && dk_list_nodes(1) < 0)
-            dk_print_text("\001r%s\r\n", dk_error_text());
+        if (key == 'N')
+            dk_list_nodes(1);
         else if (key == 'M')
             send_a_message();
         else if (key == 'L')

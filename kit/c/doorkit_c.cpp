@@ -112,9 +112,8 @@ int dk_printfile(const char *path)
 }
 int dk_list_nodes(int include_self)
 {
-    if (!board_has_nodes())
-        return -1;
-    return list_nodes(include_self);
+    int others = list_nodes(include_self); // on a board without them: the hot keys' line
+    return board_has_nodes() ? others : -1;
 }
 int dk_read_node(int node, dk_node_record *record, int lock)
 {

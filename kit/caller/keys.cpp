@@ -137,24 +137,16 @@ void run_hotkey_dialog(void (*dialog)())
     door_exit(limit_exit_code());
 }
 
-// A DOOR.SYS board without NODE.DAB has neither: one line says so.
-void no_node_list_line() { put_text("\001n\001gThis board offers no node list or messages."); }
-
+// A board without NODE.DAB has neither: one line says so.
 void message_dialog()
 {
     if (!door.board.node_records)
-        no_node_list_line();
+        show_no_node_list();
     else
         send_message_dialog();
 }
 
-void node_list_dialog()
-{
-    if (!door.board.node_records)
-        no_node_list_line();
-    else
-        list_nodes(1);
-}
+void node_list_dialog() { list_nodes(1); }
 
 int seconds_since(std::int64_t start) { return static_cast<int>(platform.now_seconds() - start); }
 

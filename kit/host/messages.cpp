@@ -237,6 +237,8 @@ void send_to_one(int target, const char *sender)
 
 void check_messages()
 {
+    if (!door.board.node_records)
+        return; // no node records: no flags that say a message waits
     node_record own;
     if (!read_node(door.this_node, own, false))
         return;
@@ -296,6 +298,10 @@ void read_node_msgs()
 
 void put_node_msg(int node, const char *text)
 {
+    if (!door.board.node_records) {
+        note_error("this board has no node records (NODE.DAB): no message sent to node %d", node);
+        return;
+    }
     const std::string clean = clean_text(text, CLEAN_MESSAGE);
     text = clean.c_str();
     path_text path = node_msg_path(node);

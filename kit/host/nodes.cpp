@@ -357,8 +357,14 @@ void print_node_status(int node, node_record record)
 // written, so nothing is held open while a full screen waits for a key. A
 // record past what the read returned is read on its own, with the retries
 // and the message of read_node, where its line would be.
+void show_no_node_list() { put_text("\001n\001gThis board offers no node list or messages."); }
+
 std::uint16_t list_nodes(int include_self)
 {
+    if (!door.board.node_records) {
+        show_no_node_list(); // as the hot keys answer on such a board
+        return 0;
+    }
     unsigned char bytes[255 * node_record_size];
     int records = read_all_records(bytes);
     std::uint16_t users[255];

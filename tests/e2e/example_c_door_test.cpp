@@ -1,6 +1,6 @@
 // The C example door of examples/, on the kit's C face: on a DOOR.SYS
-// board it greets with the host's whole level, says through dk_error_text
-// that the board has no node records, keeps what it wrote when main
+// board it greets with the host's whole level, answers the node list as
+// the hot keys do and learns through dk_error_text that no message went, keeps what it wrote when main
 // returns, and gets the reason of a failed start-up. EXAMPLE_C_DOOR_BIN
 // names another build of it.
 #include "door_run.h"
@@ -43,7 +43,9 @@ TEST_F(ExampleCDoor, GreetsWithTheWholeLevelAndEndsByReturningFromMain)
     EXPECT_EQ(row_text(s, 0), "Hello JOHN CALLER, level 255, node 1 of 0.");
     EXPECT_EQ(row_text(s, 1), "You have 60 minutes left.");
     send_keys(s, "n");
-    ASSERT_TRUE(wait_for_output(s, "this board has no node records (NODE.DAB)")) << s.raw;
+    ASSERT_TRUE(wait_for_output(s, "This board offers no node list or messages.")) << s.raw;
+    send_keys(s, "m2\rhello\r");
+    ASSERT_TRUE(wait_for_output(s, "No message sent: this board has no node records (NODE.DAB)")) << s.raw;
     send_keys(s, "q");
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_GE(find_row(s, "Back to the board. Bye!"), 0) << "written just before main returned: " << s.raw;

@@ -319,14 +319,20 @@ bool write_node(int node, const node_record &record);
 // write failed.
 bool change_node_flags(int node, std::uint16_t set, std::uint16_t clear);
 void print_node_status(int node, node_record record);
-// The status lines of the active nodes; returns how many other nodes.
+// The status lines of the active nodes; returns how many other nodes. On a
+// board without NODE.DAB: the line the hot keys show there, and 0.
 std::uint16_t list_nodes(int include_self);
+// "This board offers no node list or messages."
+void show_no_node_list();
 
 // ---- Messages between nodes ----
+// Shows the messages waiting for this caller and node; nothing on a board
+// without node records.
 void check_messages();
 void read_user_msgs(std::uint16_t user_number);
 void put_user_msg(std::uint16_t user_number, const char *text);
 void read_node_msgs();
+// Nothing on a board without node records (error_text() says so).
 void put_node_msg(int node, const char *text);
 void send_message_dialog();
 
