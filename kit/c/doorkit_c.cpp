@@ -51,12 +51,7 @@ unsigned dk_caller_level(void) { return door.caller_level; }
 unsigned dk_user_number(void) { return door.caller_number; }
 int dk_this_node(void) { return door.this_node; }
 int dk_node_count(void) { return door.node_count; }
-long dk_seconds_left(void)
-{
-    long used = static_cast<long>(platform.now_seconds() - door.started_at);
-    long left = static_cast<long>(door.seconds_left) - used;
-    return left > 0 ? left : 0;
-}
+long dk_seconds_left(void) { return seconds_left_now(); }
 int dk_caller_rows(void) { return caller_screen_rows(); }
 int dk_caller_ansi(void) { return (door.caller_term & TERM_ANSI) != 0; }
 unsigned dk_caller_term(void) { return door.caller_term; }
@@ -90,12 +85,7 @@ int dk_edit_line(char *buffer, int max, unsigned mode)
 int dk_ask_default_yes(const char *question) { return ask_default_yes(question); }
 int dk_ask_default_no(const char *question) { return ask_default_no(question); }
 int dk_get_number(int max) { return get_number(max); }
-int dk_get_choice(const char *keys, int max)
-{
-    fixed_text<255> copy; // get_choice upper-cases its keys in place
-    copy.assign(keys);
-    return get_choice(copy.data(), max);
-}
+int dk_get_choice(const char *keys, int max) { return get_choice(keys, max); }
 
 const char *dk_username(unsigned number) { return username(static_cast<std::uint16_t>(number)); }
 unsigned dk_usernumber(const char *name) { return usernumber(name); }
@@ -131,20 +121,9 @@ int dk_write_node(int node, const dk_node_record *record)
 }
 int dk_put_user_msg(unsigned user, const char *text)
 {
-    if (!door.board.host_files_required && !door.board.user_names) {
-        note_error("this board has no message files");
-        return -1;
-    }
-    put_user_msg(static_cast<std::uint16_t>(user), text);
-    return 0;
+    return put_user_msg(static_cast<std::uint16_t>(user), text) ? 0 : -1;
 }
-int dk_put_node_msg(int node, const char *text)
-{
-    if (!board_has_nodes())
-        return -1;
-    put_node_msg(node, text);
-    return 0;
-}
+int dk_put_node_msg(int node, const char *text) { return put_node_msg(node, text) ? 0 : -1; }
 void dk_check_messages(void)
 {
     if (door.board.node_records)

@@ -148,6 +148,16 @@ void message_dialog()
 
 void node_list_dialog() { list_nodes(1); }
 
+} // namespace
+
+long seconds_left_now()
+{
+    long left = static_cast<long>(door.seconds_left) - static_cast<long>(platform.now_seconds() - door.started_at);
+    return left > 0 ? left : 0;
+}
+
+namespace {
+
 int seconds_since(std::int64_t start) { return static_cast<int>(platform.now_seconds() - start); }
 
 bool time_limit_applies() { return door.caller_level < 90; }

@@ -27,11 +27,6 @@ line_record current_line;
 
 namespace {
 
-constexpr std::uint8_t ATTR_NORMAL = 7;
-constexpr std::uint8_t ATTR_FG = 0x07;
-constexpr std::uint8_t ATTR_BRIGHT = 0x08;
-constexpr std::uint8_t ATTR_BG = 0x70;
-constexpr std::uint8_t ATTR_BLINK = 0x80;
 
 // PC colour number to ANSI colour digit.
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -102,12 +97,12 @@ void page_if_full()
 
 std::uint8_t monochrome(std::uint8_t a)
 {
-    if (a & ATTR_FG)
-        a |= ATTR_FG;
-    if (a & ATTR_BG)
-        a |= ATTR_BG;
-    if ((a & ATTR_FG) == ATTR_FG && (a & ATTR_BG) == ATTR_BG)
-        a &= static_cast<std::uint8_t>(~ATTR_FG);
+    if (a & ATTR_FOREGROUND)
+        a |= ATTR_FOREGROUND;
+    if (a & ATTR_BACKGROUND)
+        a |= ATTR_BACKGROUND;
+    if ((a & ATTR_FOREGROUND) == ATTR_FOREGROUND && (a & ATTR_BACKGROUND) == ATTR_BACKGROUND)
+        a &= static_cast<std::uint8_t>(~ATTR_FOREGROUND);
     return a;
 }
 
@@ -285,10 +280,10 @@ void set_attr(std::uint8_t attr)
             print_text("\x1b[5m");
         if ((a & ATTR_BRIGHT) && !(cur & ATTR_BRIGHT))
             print_text("\x1b[1m");
-        if ((a & ATTR_FG) != (cur & ATTR_FG))
-            print_text("\x1b[3%dm", ansi_colour[a & ATTR_FG]);
-        if ((a & ATTR_BG) != (cur & ATTR_BG))
-            print_text("\x1b[4%dm", ansi_colour[(a & ATTR_BG) >> 4]);
+        if ((a & ATTR_FOREGROUND) != (cur & ATTR_FOREGROUND))
+            print_text("\x1b[3%dm", ansi_colour[a & ATTR_FOREGROUND]);
+        if ((a & ATTR_BACKGROUND) != (cur & ATTR_BACKGROUND))
+            print_text("\x1b[4%dm", ansi_colour[(a & ATTR_BACKGROUND) >> 4]);
     }
     kit.current_attr = a;
 }

@@ -74,8 +74,11 @@ int ask_default_no(const char *question)
     }
 }
 
-int get_choice(char *keys, int max)
+int get_choice(const char *given_keys, int max)
 {
+    fixed_text<255> upper;
+    upper.assign(given_keys);
+    char *keys = upper.data();
     upper_case_in_place(keys);
     int value = 0;
     int digits = 0;

@@ -62,7 +62,15 @@ int open_with_retries(const char *path, open_access access, bool wait_for_lock)
         print_text("\r\nNOPEN COLLISION - File: %s Count: %d\r\n", path, retries);
     if (result == SHARE_DENIED)
         put_text("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
-    return result == SHARE_OK ? fd : -1;
+    if (result == SHARE_OK)
+        return fd;
+    int error = errno;
+    if (result == SHARE_DENIED)
+        note_error("can't open %s: another process holds it", path);
+    else
+        note_error("can't open %s: %s", path, std::strerror(error));
+    errno = error;
+    return -1;
 }
 
 } // namespace

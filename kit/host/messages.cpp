@@ -269,18 +269,25 @@ void read_user_msgs(std::uint16_t user_number)
     std::free(text);
 }
 
-void put_user_msg(std::uint16_t user_number, const char *text)
+bool put_user_msg(std::uint16_t user_number, const char *text)
 {
     const std::string clean = clean_text(text, CLEAN_MESSAGE);
     text = clean.c_str();
     path_text path = user_msg_path(user_number);
+    path_text dir = directory_of(path.c_str());
+    if (!door.board.host_files_required && !directory_exists(dir.c_str())) {
+        note_error("this board has no message files (%s): no message sent to user %u", dir.c_str(),
+                   static_cast<unsigned>(user_number));
+        return false; // optional there: nothing on the caller's line
+    }
     if (!append_message(path.c_str(), text, true))
-        return;
+        return false;
     for (int i = 1; i <= door.node_count; ++i) {
         node_record r;
         if (read_node(i, r, false) && r.user == user_number && in_use(r) && !(r.flags & flag_user_msg))
             change_node_flags(i, flag_user_msg, 0);
     }
+    return true;
 }
 
 void read_node_msgs()
@@ -296,20 +303,21 @@ void read_node_msgs()
     std::free(text);
 }
 
-void put_node_msg(int node, const char *text)
+bool put_node_msg(int node, const char *text)
 {
     if (!door.board.node_records) {
         note_error("this board has no node records (NODE.DAB): no message sent to node %d", node);
-        return;
+        return false;
     }
     const std::string clean = clean_text(text, CLEAN_MESSAGE);
     text = clean.c_str();
     path_text path = node_msg_path(node);
     if (!append_message(path.c_str(), text, false))
-        return;
+        return false;
     node_record r;
     if (read_node(node, r, false) && in_use(r) && !(r.flags & flag_node_msg))
         change_node_flags(node, flag_node_msg, 0);
+    return true;
 }
 
 void send_message_dialog()

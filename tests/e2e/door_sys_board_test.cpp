@@ -374,7 +374,7 @@ TEST_F(TypicalRun, BothDropFilesBehaveAsXtrnDatAlone)
     EXPECT_EQ(b.raw, a.raw);
     EXPECT_EQ(read_file(board_a.node_dir + "MODUSER.DAT"), typical_moduser);
     for (const char *file : {"node1/MODUSER.DAT", "data/MSGS/0001.MSG", "logs/QUIZGATE.LOG"})
-        EXPECT_EQ(read_file(board.root + file), read_file(board_a.root + file)) << file;
+        EXPECT_EQ(masked_log(read_file(board.root + file)), masked_log(read_file(board_a.root + file))) << file;
 }
 
 // The host wrote xtrn.dat, node.dab, user/name.dat, msgs/ with a message
@@ -400,7 +400,7 @@ TEST_F(TypicalRun, LowerCaseBoard)
     EXPECT_EQ(b.raw, a.raw);
     EXPECT_EQ(read_file(board.node_dir + "moduser.dat"), typical_moduser);
     EXPECT_EQ(read_file(board.data_dir + "msgs/0001.msg"), read_file(board_a.data_dir + "MSGS/0001.MSG"));
-    EXPECT_EQ(read_file(board.door_dir + "quizgate.log"), read_file(board_a.door_dir + "QUIZGATE.LOG"));
+    EXPECT_EQ(masked_log(read_file(board.door_dir + "quizgate.log")), masked_log(read_file(board_a.door_dir + "QUIZGATE.LOG")));
     for (const char *upper_name : {"node1/MODUSER.DAT", "data/msgs/0001.MSG", "door/QUIZGATE.LOG"})
         EXPECT_FALSE(path_exists(board.root + upper_name)) << upper_name;
 }

@@ -420,12 +420,12 @@ class Choice : public KeyWait, public ::testing::WithParamInterface<choice_case>
 TEST_P(Choice, ReadsKeyOrNumber)
 {
     const choice_case &tc = GetParam();
-    char set[] = "qa";
+    const char set[] = "qa";
     kit.current_attr = 0x0E;
     type_keys(tc.keys);
     EXPECT_EQ(get_choice(set, tc.max), tc.result);
     EXPECT_EQ(take_output(), tc.output);
-    EXPECT_STREQ(set, "QA");
+    EXPECT_STREQ(set, "qa") << "the keys are the door's: not written into";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -247,9 +247,9 @@ void check_host_status();
 void give_up_slice();
 int ask_default_yes(const char *question);
 int ask_default_no(const char *question);
-// A key of `keys` (upper-cased in place), a number 1..max with bit 0x8000,
-// or 0 for Enter alone.
-int get_choice(char *keys, int max);
+// A key of `keys` (either case), a number 1..max with bit 0x8000, or 0 for
+// Enter alone.
+int get_choice(const char *keys, int max);
 int get_number(int max);
 // Empties the key ring and the hot-key save stack.
 void reset_key_state();
@@ -290,7 +290,32 @@ void printfile(char *path);
 // `out` needs 14 bytes.
 char *format_thousands(std::uint32_t value, char *out);
 
+// The caller's seconds left now: door.seconds_left counted down from
+// door.started_at, never below 0.
+long seconds_left_now();
+
+// The attribute bits of set_attr: foreground 0-7, bright, background (the
+// colour times 16), blinking.
+inline constexpr std::uint8_t ATTR_FOREGROUND = 0x07;
+inline constexpr std::uint8_t ATTR_BRIGHT = 0x08;
+inline constexpr std::uint8_t ATTR_BACKGROUND = 0x70;
+inline constexpr std::uint8_t ATTR_BLINK = 0x80;
+inline constexpr std::uint8_t ATTR_NORMAL = 0x07; // white on black
+
 // ---- Node records ----
+// The states of a node record.
+enum node_state : std::uint8_t {
+    NODE_WAITING = 0,
+    NODE_LOGON = 1,
+    NODE_NEW_USER = 2,
+    NODE_IN_USE = 3,
+    NODE_QUIET = 4, // in use, shown to system operators only
+    NODE_OFFLINE = 5,
+    NODE_NETWORKING = 6,
+    NODE_EVENT_WAIT = 7,
+    NODE_EVENT = 8,
+    NODE_EVENT_WAIT_NODE = 9,
+};
 inline constexpr int node_record_size = 15;
 inline constexpr std::uint16_t flag_anonymous = 0x0001;
 inline constexpr std::uint16_t flag_interrupt = 0x0004;
@@ -330,10 +355,14 @@ void show_no_node_list();
 // without node records.
 void check_messages();
 void read_user_msgs(std::uint16_t user_number);
-void put_user_msg(std::uint16_t user_number, const char *text);
+// Appends to the message file of a user or node and flags the node in use;
+// false (after the message on the caller's line; error_text says why) when
+// the file could not be written, and false without a word to the caller on
+// a board without message files or node records.
+bool put_user_msg(std::uint16_t user_number, const char *text);
 void read_node_msgs();
-// Nothing on a board without node records (error_text() says so).
-void put_node_msg(int node, const char *text);
+// Nothing, and false, on a board without node records.
+bool put_node_msg(int node, const char *text);
 void send_message_dialog();
 
 // ---- Text from callers for files and other nodes ----
