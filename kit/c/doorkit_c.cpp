@@ -65,12 +65,10 @@ void dk_put_char(int ch) { put_char(static_cast<unsigned char>(ch)); }
 void dk_put_text(const char *text) { put_text(text); }
 void dk_print_text(const char *format, ...)
 {
-    formatted_text text;
     va_list args;
     va_start(args, format);
-    vformat_text(text, format, args);
+    vprint_text(format, args);
     va_end(args);
-    put_text(text.bytes);
 }
 void dk_set_attr(unsigned attr) { set_attr(static_cast<std::uint8_t>(attr)); }
 void dk_clear_screen(void) { clear_screen(); }

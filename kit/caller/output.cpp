@@ -216,14 +216,19 @@ void vformat_text(formatted_text &out, const char *format, std::va_list args)
 }
 
 // Formatted text longer than the buffer is cut at the buffer's end.
-void print_text(const char *format, ...)
+void vprint_text(const char *format, va_list args)
 {
     formatted_text text;
+    vformat_text(text, format, args);
+    put_text(text.bytes);
+}
+
+void print_text(const char *format, ...)
+{
     va_list args;
     va_start(args, format);
-    vformat_text(text, format, args);
+    vprint_text(format, args);
     va_end(args);
-    put_text(text.bytes);
 }
 
 void print_raw(const char *format, ...)

@@ -201,6 +201,7 @@ void put_char(unsigned char ch);
 void put_text(const char *str);
 void put_raw(const char *str);
 void print_text(const char *format, ...) KIT_PRINTF(1, 2);
+void vprint_text(const char *format, std::va_list args) KIT_PRINTF(1, 0);
 void print_raw(const char *format, ...) KIT_PRINTF(1, 2);
 std::size_t visible_length(const char *str);
 void set_attr(std::uint8_t attr);
