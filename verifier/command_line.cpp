@@ -101,12 +101,8 @@ command_action read_command_line(int argc, const char *const *argv, const char *
         return COMMAND_VERSION;
     if (command == DOOR_COMMAND_BAD_OPTION)
         return COMMAND_BAD_OPTION;
-    verifier_state.debug_mode = debug ? 1 : 0;
-    if (door.local_mode) {
-        std::fprintf(stderr, "quizgate: --local is not offered by the door: give it a node directory or "
-                             "--dropfile (quizgate-setup --local runs without one)\n");
-        return COMMAND_BAD_OPTION;
-    }
+    // Local mode is a try-out on the console: debug mode, every value shown.
+    verifier_state.debug_mode = debug || door.local_mode ? 1 : 0;
     if (command != DOOR_COMMAND_RUN)
         return COMMAND_USAGE;
     return failure_options.check ? COMMAND_CHECK : COMMAND_RUN;
@@ -148,6 +144,9 @@ void show_help()
                   "                     names it itself); --raw-socket FD: one whose host cleans\n"
                   "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"
                   "                     a host that waits for the door (TCP or a Unix socket)\n");
+    console_print("  --local [NAME]     a try-out on this terminal, without a board: asks one\n"
+                  "                     configured question against made-up answers it shows\n"
+                  "                     first, and writes nothing\n");
     console_print("  --pause-at-end     a [Hit a key] pause after the verdict (the default where\n"
                   "                     the host does not pause after a door: all but XTRN.DAT)\n"
                   "  --no-pause-at-end  no such pause\n"

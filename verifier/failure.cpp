@@ -253,6 +253,10 @@ void send_notice()
 
 void carry_out_failure()
 {
+    if (local_mode_writes_nothing("MODUSER.DAT, the notice and the log entry are")) {
+        print_text("\r\n%s\r\n", verifier_config.failed_msg.c_str());
+        return;
+    }
     // Every fault of the failure actions that follows is about this call.
     tell_operator("%s (user %u) on node %d failed the question; writing the failure actions",
                   door.caller_name.c_str(), static_cast<unsigned>(door.caller_number), door.this_node);
@@ -297,6 +301,8 @@ std::string log_call_line()
 
 void log_left_without_answering(const char *expected, const char *first_answer)
 {
+    if (door.local_mode)
+        return; // a try-out leaves no entry
     left_expected = expected;
     left_first_answer = first_answer;
     path_text log = log_file_on_board(verifier_config);

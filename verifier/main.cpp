@@ -39,10 +39,14 @@ int main(int argc, char **argv)
         break;
     }
     door_init();
+    if (door.local_mode)
+        make_up_local_answers();
     load_config();
     seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
     int r = draw_run_chance(run_chance_value(verifier_config.run_chance.c_str()));
     show_header();
+    if (door.local_mode)
+        show_local_answers();
     run_gate(r);
     run_questions();
 }

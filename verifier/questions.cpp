@@ -273,6 +273,8 @@ void end_after_verdict(int code)
             print_text("%s ,Try Again\r\n", verifier_config.wrong_msg.c_str());
     }
     door_reload();
+    if (door.local_mode)
+        make_up_local_answers(); // read afresh, as a drop file would be
     if (q != QUESTION_NONE && !verifier_state.passed) {
         second_try = true;
         ask_once(q);

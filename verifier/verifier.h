@@ -51,6 +51,14 @@ void show_usage();
 void show_help();
 void show_version();
 
+// ---- Local mode ----
+// The made-up answers of a try-out without a board (--local): every
+// question has one, shown before the question.
+void make_up_local_answers();
+void show_local_answers();
+// In local mode the failure's files are not written: says so, true.
+bool local_mode_writes_nothing(const char *what);
+
 // ---- Check ----
 // Prints what the door would read, ask and write on the node given, for
 // the system operator, writing nothing; ends with 0 when a question can be

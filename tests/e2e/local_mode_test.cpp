@@ -1,0 +1,60 @@
+// quizgate --local: a try-out on the console with no board: the made-up
+// answers shown first, the question asked as in debug mode, and no file
+// written, whether the caller passes or fails.
+#include "question_run.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+class LocalTryOut : public QuestionRun {
+protected:
+    void SetUp() override
+    {
+        QuestionRun::SetUp();
+        ask_only(2); // the ZIP code: its made-up answer is 10001
+        build_board();
+    }
+    std::set<std::string> door_dir_entries() const
+    {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(board.door_dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(LocalTryOut, ShowsTheMadeUpAnswersAndPasses)
+{
+    pty_session s;
+    start(s, {"--local", "TRY OUT"});
+    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
+    EXPECT_GE(find_row(s, "Local mode: no board, nothing is written. The made-up answers:"), 0) << s.raw;
+    EXPECT_GE(find_row(s, "telephone 555-123-4567, ZIP code 10001, birth date 04/15/71"), 0) << s.raw;
+    send_keys(s, "10001\r");
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
+    send_keys(s, " ");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find("You passed with Flying Colors"), std::string::npos) << s.raw;
+    EXPECT_EQ(door_dir_entries(), std::set<std::string>{"QUIZGATE.CFG"});
+}
+
+TEST_F(LocalTryOut, FailingWritesNothingAndSaysSo)
+{
+    pty_session s;
+    start(s, {"--local"});
+    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
+    send_keys(s, "99999\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    send_keys(s, "88888\r");
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
+    send_keys(s, " ");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find("Local mode: MODUSER.DAT, the notice and the log entry are not written"), std::string::npos)
+        << s.raw;
+    EXPECT_EQ(door_dir_entries(), std::set<std::string>{"QUIZGATE.CFG"});
+    expect_no_failure_files();
+}
+
+} // namespace
