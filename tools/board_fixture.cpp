@@ -48,6 +48,31 @@ std::vector<std::string> door_sys_lines(const door_sys_values &v)
     return lines;
 }
 
+std::vector<std::string> door32_sys_lines(const door_sys_values &v)
+{
+    long minutes = std::stol(v.minutes_left.empty() ? "0" : v.minutes_left);
+    return {"0", "0", "115200", "doorkit-board 2.24", v.user_number, v.caller_name, "", v.level,
+            std::to_string(minutes), v.graphics == "GR" ? "1" : "0", std::to_string(v.node)};
+}
+
+std::vector<std::string> dorinfo_lines(const door_sys_values &v)
+{
+    std::size_t space = v.caller_name.find(' ');
+    std::string first = v.caller_name.substr(0, space);
+    std::string last = space == std::string::npos ? "" : v.caller_name.substr(space + 1);
+    return {"The Sample Board", "SAM", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0", first, last, "SPRINGFIELD, IL",
+            v.graphics == "GR" ? "1" : "0", v.level, v.minutes_left, "-1"};
+}
+
+std::vector<std::string> chain_txt_lines(const door_sys_values &v)
+{
+    long seconds = std::stol(v.seconds_left.empty() ? "0" : v.seconds_left);
+    return {v.user_number, "", v.caller_name, "", "25", "M", "100", "12/21/26", "80", v.rows, v.level, "0", "0",
+            v.graphics == "GR" ? "1" : "0", "0", std::to_string(seconds), "/bbs/gfiles/", "/bbs/data/",
+            "261221.LOG", "BBS.LOG", "KB", "0", "The Sample Board", "SAM SYSOP", "64000", "0", "0", "0", "0", "0",
+            "8N1"};
+}
+
 std::string join_lines(const std::vector<std::string> &lines, const std::string &line_end)
 {
     std::string out;

@@ -71,6 +71,13 @@ struct door_sys_values {
 // Its 52 or 31 lines, without line ends.
 std::vector<std::string> door_sys_lines(const door_sys_values &values);
 
+// The drop files of today's other hosts, from the same values as DOOR.SYS:
+// DOOR32.SYS (comm type 0: standard input and output), DORINFOn.DEF and
+// CHAIN.TXT.
+std::vector<std::string> door32_sys_lines(const door_sys_values &values);
+std::vector<std::string> dorinfo_lines(const door_sys_values &values);
+std::vector<std::string> chain_txt_lines(const door_sys_values &values);
+
 // Joins lines with `line_end` after each one.
 std::string join_lines(const std::vector<std::string> &lines, const std::string &line_end = "\r\n");
 

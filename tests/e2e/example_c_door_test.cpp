@@ -77,3 +77,64 @@ TEST_F(ExampleCDoor, TakesTheKitsOptionsOnly)
     EXPECT_EQ(wait_exit(help), 0);
     EXPECT_NE(help.raw.find("--connect TARGET"), std::string::npos) << help.raw;
 }
+
+namespace {
+
+// doorkit-board's boards of each format, read back by the kit: the C door
+// greets the caller the board was made for.
+struct board_format_case {
+    const char *name;
+    const char *format;
+    const char *level; // as the format holds it
+};
+void PrintTo(const board_format_case &c, std::ostream *os) { *os << c.name; }
+
+class MadeBoard : public ExampleCDoor, public ::testing::WithParamInterface<board_format_case> {};
+
+// The command line doorkit-board prints: "cd DIR && DOOR --dropfile PATH".
+std::string made_board(const std::string &dir, const std::string &format)
+{
+    std::string command = std::string(DOORKIT_BOARD_BIN) + " '" + dir + "' --format " + format +
+                          " --name 'MARY MODEM' --level 200 --nodes 2";
+    std::FILE *out = popen(command.c_str(), "r");
+    if (!out)
+        return "";
+    char line[1024] = "";
+    if (!std::fgets(line, sizeof line, out))
+        line[0] = '\0';
+    pclose(out);
+    std::string printed = line;
+    std::size_t at = printed.find("--dropfile ");
+    if (at == std::string::npos)
+        return "";
+    std::string path = printed.substr(at + 11);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+TEST_P(MadeBoard, GreetsTheCallerItWasMadeFor)
+{
+    std::string dropfile = made_board(root + "made", GetParam().format);
+    ASSERT_FALSE(dropfile.empty());
+    pty_session s;
+    session_options o;
+    o.program = example_c_door();
+    o.args = {"--dropfile", dropfile};
+    o.cwd = root + "made/door";
+    ASSERT_TRUE(start_session(s, o));
+    ASSERT_TRUE(wait_for_output(s, "[Q]uit: ")) << s.raw;
+    EXPECT_EQ(row_text(s, 0).rfind(std::string("Hello MARY MODEM, level ") + GetParam().level, 0), 0u) << s.raw;
+    send_keys(s, "q");
+    EXPECT_EQ(wait_exit(s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MadeBoard,
+                         ::testing::Values(board_format_case{"Xtrn", "xtrn", "200, "},
+                                           board_format_case{"DoorSys", "door.sys", "200, "},
+                                           board_format_case{"Door32Sys", "door32.sys", "200, "},
+                                           board_format_case{"Dorinfo", "dorinfo", "200, "},
+                                           board_format_case{"ChainTxt", "chain", "200, "}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -10,12 +10,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 
-for program in quizgate quizgate-setup; do
+for program in quizgate quizgate-setup doorkit-board; do
     [ -x "$prefix/$bindir/$program" ] || fail "$bindir/$program is missing or not executable"
 done
 expected=(
     "$mandir/man1/quizgate.1"
     "$mandir/man1/quizgate-setup.1"
+    "$mandir/man1/doorkit-board.1"
+    "$mandir/man3/doorkit.3"
+    "$includedir/doorkit/doorkit.h"
+    "$docdir/examples/hello_c.c"
     "$libdir/libdoorkit.a"
     "$includedir/doorkit/door.h"
     "$includedir/doorkit/fixed_text.h"
