@@ -146,14 +146,16 @@ std::string write_other_drop_file(const request &r, const board_layout &b, const
     std::string dir = b.root + "node" + std::to_string(node) + "/";
     std::string name = r.format->file_name;
     std::vector<std::string> lines;
-    if (name == "DOOR32.SYS")
+    if (name == "DOOR32.SYS") {
         lines = door32_sys_lines(v);
-    else if (name == "DORINFOn.DEF")
-        name = "DORINFO" + std::to_string(node) + ".DEF", lines = dorinfo_lines(v);
-    else if (name == "CHAIN.TXT")
+    } else if (name == "DORINFOn.DEF") {
+        name = "DORINFO" + std::to_string(node) + ".DEF";
+        lines = dorinfo_lines(v);
+    } else if (name == "CHAIN.TXT") {
         lines = chain_txt_lines(v);
-    else
-        return dir + board_name(o, name);
+    } else {
+        return dir + board_name(o, name); // written by the board writer
+    }
     write_file(dir + board_name(o, name), join_lines(lines));
     return dir + board_name(o, name);
 }
@@ -181,8 +183,10 @@ int main(int argc, char **argv)
         if (node == 1)
             node1_drop = drop;
     }
-    if (!std::filesystem::exists(node1_drop))
-        return fail("could not write", node1_drop.c_str()) ? 0 : 1;
+    if (!std::filesystem::exists(node1_drop)) {
+        fail("could not write", node1_drop.c_str());
+        return 1;
+    }
     std::printf("cd %s && DOOR --dropfile %s\n", b.door_dir.c_str(), node1_drop.c_str());
     return 0;
 }

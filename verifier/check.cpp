@@ -216,15 +216,14 @@ bool check_questions()
     for (int i = 0; i < 3; ++i) {
         const question_row *row = question_at(i);
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(verifier_config.questions.c_str()[i])));
-        const bool holds[] = {door.board.holds_phone, door.board.holds_zip, door.board.holds_birth};
-        const char *why = row->made_up();
+        unasked_reason reason = why_unasked(*row);
         if (letter != 'Y')
             say("%s question: not configured", row->value_name);
-        else if (!holds[i])
+        else if (reason == FORMAT_HOLDS_NONE)
             say("%s question: cannot be asked, %s holds no %s", row->value_name, door.board.format_name, row->value_name);
-        else if (why)
-            say("%s question: cannot be asked, the value looks made up (%s)", row->value_name, why);
-        else if (!row->held())
+        else if (reason == VALUE_MADE_UP)
+            say("%s question: cannot be asked, the value looks made up (%s)", row->value_name, row->made_up());
+        else if (reason == NONE_FOR_CALLER)
             say("%s question: cannot be asked, none for this caller", row->value_name);
         else {
             fixed_text<10> expected;

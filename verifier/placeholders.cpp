@@ -76,15 +76,16 @@ const char *birth_placeholder(const char *stored, std::int64_t now)
     return nullptr;
 }
 
-namespace {
-
-bool format_holds(question_kind kind)
+unasked_reason why_unasked(const question_row &row)
 {
     const board_description &b = door.board;
-    return kind == QUESTION_PHONE ? b.holds_phone : kind == QUESTION_ZIP ? b.holds_zip : b.holds_birth;
+    bool holds = row.kind == QUESTION_PHONE ? b.holds_phone : row.kind == QUESTION_ZIP ? b.holds_zip : b.holds_birth;
+    if (!holds)
+        return FORMAT_HOLDS_NONE;
+    if (row.made_up())
+        return VALUE_MADE_UP;
+    return row.held() ? QUESTION_ASKABLE : NONE_FOR_CALLER;
 }
-
-} // namespace
 
 void report_unasked(const char *letters)
 {
@@ -92,13 +93,20 @@ void report_unasked(const char *letters)
         const question_row *row = question_at(i);
         if (!row || std::toupper(static_cast<unsigned char>(letters[i])) != 'Y')
             continue;
-        if (!format_holds(row->kind))
+        switch (why_unasked(*row)) {
+        case FORMAT_HOLDS_NONE:
             tell_operator("not asked: %s holds no %s", door.board.format_name, row->value_name);
-        else if (const char *why = row->made_up())
+            break;
+        case VALUE_MADE_UP:
             tell_operator("not asked: the %s in %s looks made up (%s)", row->value_name, door.answers_path.c_str(),
-                          why);
-        else
+                          row->made_up());
+            break;
+        case NONE_FOR_CALLER:
             tell_operator("not asked: no %s for %s in %s", row->value_name, door.caller_name.c_str(),
                           door.answers_path.c_str());
+            break;
+        case QUESTION_ASKABLE:
+            break;
+        }
     }
 }

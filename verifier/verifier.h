@@ -105,6 +105,10 @@ question_kind choose_question(const char *letters, const held_answers &held);
 // short reason, or null for a value that may be real.
 const char *phone_placeholder(const char *phone);
 const char *birth_placeholder(const char *birth, std::int64_t now);
+// Why a configured question cannot be asked of this caller, if it cannot.
+struct question_row;
+enum unasked_reason { QUESTION_ASKABLE, FORMAT_HOLDS_NONE, VALUE_MADE_UP, NONE_FOR_CALLER };
+unasked_reason why_unasked(const question_row &row);
 // When no question is left to ask: one line to standard error for each
 // configured question, saying why it is not asked: the drop file's format
 // holds no such value, the value looked made up (and where it came from),

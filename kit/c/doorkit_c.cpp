@@ -13,14 +13,6 @@ using namespace doorkit;
 
 namespace {
 
-bool board_has_nodes()
-{
-    if (door.board.node_records)
-        return true;
-    note_error("this board has no node records (NODE.DAB)");
-    return false;
-}
-
 node_record from_c(const dk_node_record &c)
 {
     return {.state = c.state,
@@ -100,23 +92,18 @@ int dk_printfile(const char *path)
 }
 int dk_list_nodes(int include_self)
 {
-    int others = list_nodes(include_self); // on a board without them: the hot keys' line
-    return board_has_nodes() ? others : -1;
+    int others = list_nodes(include_self); // on a board without them: the hot keys' line, error_text
+    return door.board.node_records ? others : -1;
 }
 int dk_read_node(int node, dk_node_record *record, int lock)
 {
     node_record r{};
-    if (!board_has_nodes() || !read_node(node, r, lock != 0))
+    if (!read_node(node, r, lock != 0))
         return -1;
     *record = to_c(r);
     return 0;
 }
-int dk_write_node(int node, const dk_node_record *record)
-{
-    if (!board_has_nodes())
-        return -1;
-    return write_node(node, from_c(*record)) ? 0 : -1;
-}
+int dk_write_node(int node, const dk_node_record *record) { return write_node(node, from_c(*record)) ? 0 : -1; }
 int dk_put_user_msg(unsigned user, const char *text)
 {
     return put_user_msg(static_cast<std::uint16_t>(user), text) ? 0 : -1;

@@ -19,7 +19,7 @@ bool read_chain_txt(const char *path)
     set_caller_name(line_at(lines, 3), line_at(lines, 2));
     door.caller_rows = static_cast<std::int8_t>(number_at(lines, 10, 127));
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 11, 65535));
-    door.caller_term = number_at(lines, 14, 1) == 1 ? (TERM_ANSI | TERM_COLOR) : 0;
+    set_ansi_colour(number_at(lines, 14, 1) == 1);
     set_seconds_left(number_at(lines, 16, 65535));
     door.board_name.assign(line_at(lines, 23).c_str());
     door.sysop_name.assign(line_at(lines, 24).c_str());

@@ -35,8 +35,7 @@ void take_answers_beside(const char *path, const std::string &alias)
 {
     path_text door_sys = host_path(directory_of(path).c_str(), "DOOR.SYS");
     bool found = file_exists(door_sys.c_str()) &&
-                 (take_door_sys_answers(door_sys.c_str(), door.caller_name.c_str()) ||
-                  (!alias.empty() && take_door_sys_answers(door_sys.c_str(), alias.c_str())));
+                 take_door_sys_answers(door_sys.c_str(), door.caller_name.c_str(), alias.c_str());
     door.board.holds_phone = found;
     door.board.holds_birth = found;
     if (found)
@@ -59,7 +58,7 @@ bool read_door32_sys(const char *path)
     set_caller_name(line_at(lines, 6), line_at(lines, 7));
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 8, 65535));
     set_minutes_left(number_at(lines, 9, 1000000));
-    door.caller_term = number_at(lines, 10, 255) >= 1 ? (TERM_ANSI | TERM_COLOR) : 0;
+    set_ansi_colour(number_at(lines, 10, 255) >= 1);
     door.caller_rows = 0; // the line tells
     door.this_node = static_cast<std::uint8_t>(number_at(lines, 11, 255));
     set_board_directories();

@@ -46,11 +46,6 @@ void set_phone(const std::string &digits)
     door.caller_phone.assign((shown + last_four).c_str());
 }
 
-void set_terminal(const std::string &mode)
-{
-    door.caller_term = strcasecmp(mode.c_str(), "GR") == 0 ? (TERM_ANSI | TERM_COLOR) : 0;
-}
-
 // Seconds left: line 18, or line 19's minutes when line 18 is empty.
 void set_time_left(const drop_lines &lines)
 {
@@ -80,7 +75,7 @@ bool read_door_sys(const char *path)
     set_answers(lines);
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 15, 65535));
     set_time_left(lines);
-    set_terminal(line_at(lines, 20));
+    set_ansi_colour(strcasecmp(line_at(lines, 20).c_str(), "GR") == 0);
     door.caller_rows = static_cast<std::int8_t>(number_at(lines, 21, 127));
     door.caller_number = static_cast<std::uint16_t>(number_at(lines, 26, 65535));
     door.sysop_name.assign(line_at(lines, 35).c_str());
@@ -89,7 +84,7 @@ bool read_door_sys(const char *path)
     return true;
 }
 
-bool take_door_sys_answers(const char *path, const char *caller)
+bool take_door_sys_answers(const char *path, const char *caller, const char *alias)
 {
     drop_lines lines;
     if (!load_drop_lines(path, lines))
@@ -97,7 +92,8 @@ bool take_door_sys_answers(const char *path, const char *caller)
     fixed_text<25> name;
     name.assign(line_at(lines, 10).c_str()); // cut as the caller's name is
     trim_line(name.data());
-    if (name.empty() || strcasecmp(name.c_str(), caller) != 0)
+    bool same = !name.empty() && (strcasecmp(name.c_str(), caller) == 0 || strcasecmp(name.c_str(), alias) == 0);
+    if (!same)
         return false;
     set_answers(lines);
     return true;

@@ -44,7 +44,7 @@ bool read_dorinfo_def(const char *path)
     door.board_name.assign(line_at(lines, 1).c_str());
     door.sysop_name.assign(joined(line_at(lines, 2), line_at(lines, 3)).c_str());
     set_caller_name(joined(line_at(lines, 7), line_at(lines, 8)), "");
-    door.caller_term = number_at(lines, 10, 255) >= 1 ? (TERM_ANSI | TERM_COLOR) : 0;
+    set_ansi_colour(number_at(lines, 10, 255) >= 1);
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 11, 65535));
     set_seconds_left(number_at(lines, 12, 65535) * 60);
     door.caller_rows = 0;

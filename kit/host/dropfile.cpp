@@ -93,7 +93,8 @@ void probe_name_width()
 // standard error.
 [[noreturn]] void line_failure(const char *what, const char *name, int error)
 {
-    std::fprintf(stderr, "%s: %s %s: %s\n", program_invocation_short_name, what, name, std::strerror(error));
+    note_error("%s %s: %s", what, name, std::strerror(error));
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error_text());
     fail_start();
 }
 
@@ -129,10 +130,10 @@ void open_dropfile_line()
     if (door.line_named != LINE_AS_DROPFILE_SAYS || door.dropfile_kind != DROPFILE_DOOR32_SYS)
         return;
     if (door.comm_type == 1) {
-        std::fprintf(stderr,
-                     "%s: %s names a serial line (comm type 1), which the door cannot use; give it the "
-                     "caller's line on standard input and output (comm type 0) or a telnet socket (2)\n",
-                     program_invocation_short_name, door.dropfile_path.c_str());
+        note_error("%s names a serial line (comm type 1), which the door cannot use; give it the caller's line "
+                   "on standard input and output (comm type 0) or a telnet socket (2)",
+                   door.dropfile_path.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error_text());
         fail_start();
     }
     if (door.comm_type != 2)

@@ -115,6 +115,8 @@ void set_seconds_left(std::uint32_t seconds)
     door.seconds_left = static_cast<std::uint16_t>(seconds > 65535 ? 65535 : seconds);
 }
 
+void set_ansi_colour(bool ansi) { door.caller_term = ansi ? (TERM_ANSI | TERM_COLOR) : 0; }
+
 void set_caller_name(const std::string &real_name, const std::string &alias)
 {
     door.caller_name.assign((real_name.empty() ? alias : real_name).c_str());

@@ -22,8 +22,9 @@ bool read_chain_txt(const char *path);
 void read_local_caller();
 
 // The telephone numbers and birth date of the DOOR.SYS at `path`, when its
-// caller is `caller` (any case); false, and nothing taken, otherwise.
-bool take_door_sys_answers(const char *path, const char *caller);
+// caller is `caller` or `alias` (any case); false, and nothing taken,
+// otherwise.
+bool take_door_sys_answers(const char *path, const char *caller, const char *alias);
 
 // ---- The line-numbered drop files (see dropfile_lines.cpp) ----
 using drop_lines = std::vector<std::string>;
@@ -46,6 +47,8 @@ void clear_xtrn_fields();
 void set_board_directories();
 // At most 65535 seconds.
 void set_seconds_left(std::uint32_t seconds);
+// ANSI colour, or plain text.
+void set_ansi_colour(bool ansi);
 // The real name, or the alias when the host wrote none.
 void set_caller_name(const std::string &real_name, const std::string &alias);
 

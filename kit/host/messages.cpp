@@ -306,7 +306,7 @@ void read_node_msgs()
 bool put_node_msg(int node, const char *text)
 {
     if (!door.board.node_records) {
-        note_error("this board has no node records (NODE.DAB): no message sent to node %d", node);
+        note_error("this board has no node records (NODE.DAB)");
         return false;
     }
     const std::string clean = clean_text(text, CLEAN_MESSAGE);

@@ -62,6 +62,16 @@ void encode(const node_record &r, unsigned char *b)
 
 // A record that NODE.DAB does not hold (wholly) is not there: no attempt
 // can read it, so none is made.
+// A board without NODE.DAB: the door's to know (error_text), not the
+// caller's.
+bool board_keeps_nodes()
+{
+    if (door.board.node_records)
+        return true;
+    note_error("this board has no node records (NODE.DAB)");
+    return false;
+}
+
 bool record_missing(int node)
 {
     struct stat st;
@@ -294,6 +304,8 @@ bool listed_as_active(const node_record &r) { return r.state == 3 || (r.state ==
 // Up to 100 attempts; a failure leaves no lock behind.
 bool read_node(int node, node_record &record, bool lock)
 {
+    if (!board_keeps_nodes())
+        return false;
     if (record_missing(node)) {
         report_missing_record(node);
         return false;
@@ -312,6 +324,8 @@ bool read_node(int node, node_record &record, bool lock)
 // other nodes never read half of each.
 bool write_node(int node, const node_record &record)
 {
+    if (!board_keeps_nodes())
+        return false;
     long offset = record_offset(node);
     unsigned char old_bytes[node_record_size];
     bool have_old = read_at(kit.node_handle, offset, reinterpret_cast<char *>(old_bytes), sizeof old_bytes) ==
@@ -361,7 +375,7 @@ void show_no_node_list() { put_text("\001n\001gThis board offers no node list or
 
 std::uint16_t list_nodes(int include_self)
 {
-    if (!door.board.node_records) {
+    if (!board_keeps_nodes()) {
         show_no_node_list(); // as the hot keys answer on such a board
         return 0;
     }

@@ -339,7 +339,8 @@ struct node_record {
 // False (after its message) when no attempt succeeded; no lock is held then.
 bool read_node(int node, node_record &record, bool lock);
 // Writes the record and releases its lock; false (after its message) when
-// the record could not be written, which leaves its old bytes.
+// the record could not be written, which leaves its old bytes. Both are
+// false without a message on a board without NODE.DAB (error_text says so).
 bool write_node(int node, const node_record &record);
 // Locked read-modify-write of a record's flags; false when the read or the
 // write failed.
