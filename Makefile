@@ -42,7 +42,7 @@ install:
 	cmake --install $(INSTALL_BUILD) --strip --prefix $(PREFIX)
 
 demo: build
-	@$(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
+	@$(BUILD)/doorkit-board $(DEMO_BOARD) --door Quizgate >/dev/null
 	@cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D; status=$$?; echo; \
 	echo "quizgate ended with exit code $$status."
 	@echo "The sample board is in $(DEMO_BOARD)/:"
@@ -68,7 +68,7 @@ demo: build
 # The installer on the same sample board, made only when it is not there
 # yet, so that what the installer wrote can be run and edited again.
 demo-setup: build
-	@test -d $(DEMO_BOARD)/door || $(BUILD)/quizgate-demo-board $(DEMO_BOARD) >/dev/null
+	@test -d $(DEMO_BOARD)/door || $(BUILD)/doorkit-board $(DEMO_BOARD) --door Quizgate >/dev/null
 	@cd $(DEMO_BOARD)/door && ../../quizgate-setup ../node1; status=$$?; echo; \
 	echo "quizgate-setup ended with exit status $$status (0: written or left unchanged, 1: failed, 2: usage)."
 	@echo "It edits $(DEMO_BOARD)/door/QUIZGATE.CFG. Run the door on it with:"

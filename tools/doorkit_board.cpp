@@ -3,6 +3,7 @@
 // chosen format for each node, and NODE.DAB, USER/NAME.DAT and MSGS/ where
 // that format's host keeps them. Prints the command line that runs a door
 // on node 1.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@ struct request {
     int nodes = 4;
     door_sys_values caller;
     std::string zip = "10001";
+    std::string door_name = "DOOR";
     bool lower_case = false;
 };
 
@@ -38,7 +40,9 @@ void show_help()
     std::printf("usage: doorkit-board DIR [options]\n"
                 "\n"
                 "Makes a board in DIR (made anew) on which a door built on the door kit runs,\n"
-                "and prints the command line that runs a door on node 1.\n"
+                "and prints the command line that runs a door on node 1. Nodes 2 to 4 have\n"
+                "callers of their own, and on the board's own host (xtrn) a message from\n"
+                "node 3 waits for the caller on node 2.\n"
                 "\n"
                 "options:\n"
                 "  --format F      the drop file: xtrn (the default: XTRN.DAT, NODE.DAB,\n"
@@ -49,6 +53,8 @@ void show_help()
                 "  --phone TEXT    the telephone number (default 555-123-4567)\n"
                 "  --birth MM/DD/YY  the birth date (default 04/15/71)\n"
                 "  --zip TEXT      the ZIP code (default 10001; XTRN.DAT only)\n"
+                "  --door NAME     the door's name in the host's list of programs, which\n"
+                "                  other nodes' callers see (default DOOR; XTRN.DAT only)\n"
                 "  --rows N        the caller's screen rows (default 24)\n"
                 "  --lower-case    every file name in lower case\n"
                 "  -h, --help      show this text\n");
@@ -104,6 +110,8 @@ bool read_request(int argc, char **argv, request &r)
             r.caller.home_phone = value;
         } else if (arg == "--birth") {
             r.caller.birth = value;
+        } else if (arg == "--door") {
+            r.door_name = value;
         } else if (arg == "--zip") {
             r.zip = value;
         } else if (arg == "--rows") {
@@ -119,45 +127,127 @@ bool read_request(int argc, char **argv, request &r)
     return true;
 }
 
-board_options options_of(const request &r)
-{
-    board_options o;
-    o.nodes = std::vector<node_values>(static_cast<std::size_t>(r.nodes));
-    o.xtrn_dat = r.format == &formats[0];
-    o.door_sys = std::strcmp(r.format->option, "door.sys") == 0;
-    o.host_files = r.format->host_files;
-    o.lower_case_names = r.lower_case;
-    o.drop.caller_name = r.caller.caller_name;
-    o.drop.level = std::atoi(r.caller.level.c_str());
-    o.drop.phone = r.caller.home_phone;
-    o.drop.birth = r.caller.birth;
-    o.drop.zip = r.zip;
-    o.drop.rows = std::atoi(r.caller.rows.c_str());
-    o.drop.node_count = r.nodes;
-    o.door_sys_drop = r.caller;
-    return o;
-}
+// The board's other callers, on nodes 2 to 4 (users 3, 5 and 6 of the name
+// file), each doing something else; node 1's caller runs the door.
+struct other_caller {
+    const char *name;
+    int user;
+    const char *phone;
+    std::uint8_t activity; // in the node record: 0 main menu, 1 reading messages, 11 downloading
+    std::uint16_t speed;
+    std::uint16_t detail;
+};
 
-// The formats the board writer does not write itself.
-std::string write_other_drop_file(const request &r, const board_layout &b, const board_options &o, int node)
+const other_caller other_callers[] = {
+    {"MARY MODEM", 3, "555-987-6543", 0, 28800, 0},
+    {"PAT PACKET", 5, "555-246-8101", 1, 14400, 0},
+    {"LEE LURKER", 6, "555-369-1212", 11, 9600, 23 * 60 + 30},
+};
+
+constexpr std::uint8_t node_in_use = 3;
+constexpr std::uint8_t running_a_door = 8;
+constexpr std::uint16_t flag_message_waiting = 0x0008;
+constexpr int callers_user_number = 7;
+
+// The caller of `node` (1-based): node 1's from the command line.
+door_sys_values caller_of(const request &r, int node)
 {
     door_sys_values v = r.caller;
     v.node = node;
-    std::string dir = b.root + "node" + std::to_string(node) + "/";
+    v.user_number = std::to_string(callers_user_number);
+    if (node >= 2 && node <= 4) {
+        const other_caller &c = other_callers[node - 2];
+        v.caller_name = c.name;
+        v.user_number = std::to_string(c.user);
+        v.home_phone = c.phone;
+    }
+    return v;
+}
+
+node_values record_of(const request &r, int node)
+{
+    node_values n;
+    if (node == 1) {
+        n.state = node_in_use;
+        n.user = callers_user_number;
+        n.activity = running_a_door;
+        n.speed = 33600;
+        n.detail = 1; // the first program of the drop file's list: this door
+    } else if (node <= 4) {
+        const other_caller &c = other_callers[node - 2];
+        n.state = node_in_use;
+        n.user = static_cast<std::uint16_t>(c.user);
+        n.activity = c.activity;
+        n.speed = c.speed;
+        n.detail = c.detail;
+        if (node == 2 && r.nodes >= 3)
+            n.flags = flag_message_waiting;
+    }
+    return n;
+}
+
+board_options options_of(const request &r)
+{
+    board_options o;
+    for (int node = 1; node <= r.nodes; ++node)
+        o.nodes.push_back(record_of(r, node));
+    o.nodes.erase(o.nodes.begin(), o.nodes.begin() + 4); // the writer's four empty records
+    o.xtrn_dat = false; // every drop file is written below, node by node
+    o.door_sys = false;
+    o.host_files = r.format->host_files;
+    o.lower_case_names = r.lower_case;
+    o.user_names[callers_user_number - 1] = r.caller.caller_name;
+    return o;
+}
+
+// XTRN.DAT: the host's own drop file, from the same values as the others.
+std::vector<std::string> xtrn_lines(const request &r, const door_sys_values &v)
+{
+    drop_values d;
+    d.caller_name = v.caller_name;
+    d.node_count = r.nodes;
+    d.this_node = v.node;
+    d.level = std::atoi(v.level.c_str());
+    d.rows = std::atoi(v.rows.c_str());
+    d.birth = v.birth;
+    d.user_number = std::atoi(v.user_number.c_str());
+    d.phone = v.home_phone;
+    d.zip = r.zip;
+    d.xtrn_names = {r.door_name, "Trade Wars", "Chess"};
+    return drop_lines(d);
+}
+
+// Node `node`'s drop file, written; returns its path.
+std::string write_drop_file(const request &r, const board_layout &b, const board_options &o, int node)
+{
+    door_sys_values v = caller_of(r, node);
     std::string name = r.format->file_name;
     std::vector<std::string> lines;
-    if (name == "DOOR32.SYS") {
+    if (name == "XTRN.DAT")
+        lines = xtrn_lines(r, v);
+    else if (name == "DOOR.SYS")
+        lines = door_sys_lines(v);
+    else if (name == "DOOR32.SYS")
         lines = door32_sys_lines(v);
-    } else if (name == "DORINFOn.DEF") {
+    else if (name == "CHAIN.TXT")
+        lines = chain_txt_lines(v);
+    else {
         name = "DORINFO" + std::to_string(node) + ".DEF";
         lines = dorinfo_lines(v);
-    } else if (name == "CHAIN.TXT") {
-        lines = chain_txt_lines(v);
-    } else {
-        return dir + board_name(o, name); // written by the board writer
     }
-    write_file(dir + board_name(o, name), join_lines(lines));
-    return dir + board_name(o, name);
+    std::string path = b.root + "node" + std::to_string(node) + "/" + board_name(o, name);
+    write_file(path, join_lines(lines));
+    return path;
+}
+
+// A message from the caller on node 3 waits for the caller on node 2.
+void write_waiting_message(const request &r, const board_layout &b, const board_options &o)
+{
+    if (!r.format->host_files || r.nodes < 3)
+        return;
+    write_file(b.data_dir + board_name(o, "MSGS/0003.MSG"),
+               "\001_\001w\001hNode  3: \001gPAT PACKET\001n\001g sent you a message:\r\n"
+               "\001w\001h\0014Lunch at noon?\001n\r\n");
 }
 
 } // namespace
@@ -179,10 +269,11 @@ int main(int argc, char **argv)
     board_layout b = make_board(dir.string(), o);
     std::string node1_drop;
     for (int node = 1; node <= r.nodes; ++node) {
-        std::string drop = write_other_drop_file(r, b, o, node);
+        std::string drop = write_drop_file(r, b, o, node);
         if (node == 1)
             node1_drop = drop;
     }
+    write_waiting_message(r, b, o);
     if (!std::filesystem::exists(node1_drop)) {
         fail("could not write", node1_drop.c_str());
         return 1;

@@ -2,7 +2,7 @@
 # A machine without GoogleTest and libvterm: configure a fresh copy of the
 # sources in a new build directory with GoogleTest hidden and a pkg-config that finds nothing.
 # Configure must say what is missing and leave the tests out, and the build
-# must give both programs and the demo board maker, which then work.
+# must give the programs and the board maker, which then work.
 #   fresh_configure.sh <source directory> <work directory>
 set -euo pipefail
 src=$1
@@ -31,14 +31,14 @@ grep -q "libvterm" "$work/configure.log" || fail "configure did not name libvter
 [ ! -e "$work/build/tests" ] || fail "the tests were configured"
 
 cmake --build "$work/build" -j "${BUILD_JOBS:-4}" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "build failed"; }
-for program in quizgate quizgate-setup quizgate-demo-board; do
+for program in quizgate quizgate-setup doorkit-board; do
     [ -x "$work/build/$program" ] || fail "$program was not built"
 done
 
 # The demo works from this build: a board, and the door's version on it.
-"$work/build/quizgate-demo-board" "$work/board" >/dev/null || fail "the demo board maker failed"
-[ -f "$work/board/node1/XTRN.DAT" ] && [ -f "$work/board/door/QUIZGATE.CFG" ] || fail "the demo board is incomplete"
+"$work/build/doorkit-board" "$work/board" >/dev/null || fail "the board maker failed"
+[ -f "$work/board/node1/XTRN.DAT" ] && [ -f "$work/board/door/QUIZGATE.CFG" ] || fail "the board is incomplete"
 "$work/build/quizgate" --version | grep -q "^quizgate " || fail "quizgate --version"
 "$work/build/quizgate-setup" --version | grep -q "^quizgate-setup " || fail "quizgate-setup --version"
 rm -rf "$work"
-echo "configured without the tests' dependencies; built and ran both programs and the demo board maker"
+echo "configured without the tests' dependencies; built and ran both programs and the board maker"

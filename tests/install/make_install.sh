@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make install` as the README gives it, on a fresh clone: it builds what it
-# installs and nothing else (no test program, demo board maker or example
-# door), in Release, and installs the programs stripped.
+# installs and nothing else (no test program or example door), in Release,
+# and installs the programs stripped.
 #   make_install.sh <source directory> <work directory>
 set -euo pipefail
 work=$2
@@ -15,7 +15,7 @@ make -C "$src" install INSTALL_BUILD="$build" PREFIX="$work/prefix" JOBS="${BUIL
     >"$work/install.log" 2>&1 || { tail -40 "$work/install.log"; fail "make install failed"; }
 
 grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" || fail "the install build is not a Release build"
-for built in unit_tests e2e_tests quizgate-demo-board hello-door kit-bench; do
+for built in unit_tests e2e_tests hello-door hello-c kit-bench; do
     [ -z "$(find "$build" -name "$built" -type f)" ] || fail "make install built $built, which it does not install"
 done
 for program in quizgate quizgate-setup; do
