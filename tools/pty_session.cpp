@@ -14,6 +14,8 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include "utf8_line.h"
+
 namespace {
 
 using steady = std::chrono::steady_clock;
@@ -79,6 +81,18 @@ std::vector<char *> c_strings(std::vector<std::string> &texts)
     _exit(127);
 }
 
+// A byte of the output as the screen reads it: UTF-8 as it is, or a CP437
+// character in its UTF-8 form.
+void append_screen_byte(const pty_session &s, std::string &out, unsigned char byte)
+{
+    if (!s.cp437) {
+        out += static_cast<char>(byte);
+        return;
+    }
+    char utf8[4];
+    out.append(utf8, doorkit::cp437_to_utf8(byte, utf8));
+}
+
 // The screen library reads ESC [s as a margin setting and ignores ESC [u;
 // a caller's terminal saves and restores the cursor with them. They reach
 // the screen as ESC 7 and ESC 8, which mean the same. A sequence split
@@ -96,7 +110,7 @@ void render(pty_session &s)
             i += 2;
             continue;
         }
-        out += s.raw[i];
+        append_screen_byte(s, out, static_cast<unsigned char>(s.raw[i]));
     }
     s.rendered = i;
     vterm_input_write(s.vt, out.data(), out.size());
@@ -190,7 +204,8 @@ bool take_output(pty_session &s, int timeout_ms)
 bool start_session(pty_session &s, const session_options &o)
 {
     s.vt = vterm_new(o.rows, o.cols);
-    vterm_set_utf8(s.vt, 1);
+    vterm_set_utf8(s.vt, 1); // CP437 output reaches it as UTF-8
+    s.cp437 = !o.utf8;
     s.screen = vterm_obtain_screen(s.vt);
     vterm_screen_reset(s.screen, 1);
 
@@ -345,6 +360,8 @@ screen_cell cell_at(const pty_session &s, int row, int col)
     out.bg = colour_of(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
     out.bold = cell.attrs.bold;
     out.blink = cell.attrs.blink;
+    out.underline = cell.attrs.underline != 0;
+    out.reverse = cell.attrs.reverse;
     return out;
 }
 
@@ -363,4 +380,60 @@ int find_row(const pty_session &s, const std::string &text)
         if (row_text(s, row).find(text) != std::string::npos)
             return row;
     return -1;
+}
+
+namespace {
+
+std::string colour_text(int colour) { return colour == colour_rgb ? "rgb" : std::to_string(colour); }
+
+std::string attrs_mark(const screen_cell &c)
+{
+    std::string mark;
+    auto add = [&](const std::string &word) { mark += (mark.empty() ? "" : " ") + word; };
+    if (c.fg != colour_default)
+        add("fg=" + colour_text(c.fg));
+    if (c.bg != colour_default)
+        add("bg=" + colour_text(c.bg));
+    if (c.bold)
+        add("bold");
+    if (c.blink)
+        add("blink");
+    if (c.underline)
+        add("underline");
+    if (c.reverse)
+        add("reverse");
+    return "{" + mark + "}";
+}
+
+std::string marked_row_text(const pty_session &s, int row)
+{
+    std::size_t last = row_text(s, row).size(); // bytes of the row's text without trailing blanks
+    std::string text;
+    std::string plain;
+    std::string mark = "{}";
+    for (int col = 0; col < screen_cols(s) && plain.size() < last; ++col) {
+        screen_cell c = cell_at(s, row, col);
+        std::string cell_mark = attrs_mark(c);
+        if (cell_mark != mark)
+            text += cell_mark;
+        mark = cell_mark;
+        text += c.text;
+        plain += c.text;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string screen_text(const pty_session &s, bool attrs)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < screen_rows(s); ++row)
+        rows.push_back(attrs ? marked_row_text(s, row) : row_text(s, row));
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    std::string text;
+    for (const std::string &row : rows)
+        text += row + "\n";
+    return text;
 }

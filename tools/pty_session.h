@@ -26,6 +26,9 @@ struct session_options {
     // Where the program's standard error goes; empty: the terminal, as
     // stdout.
     std::string stderr_path;
+    // The terminal reads UTF-8; else each byte is a CP437 character, as on
+    // a caller's ANSI terminal of the boards.
+    bool utf8 = true;
 };
 
 struct pty_session {
@@ -37,6 +40,7 @@ struct pty_session {
     termios initial_settings{}; // the line's settings before the program ran
     std::string raw;            // every byte the program wrote
     std::size_t rendered = 0;   // how much of raw the screen has taken
+    bool cp437 = false;         // the screen reads bytes as CP437
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
 
@@ -96,6 +100,8 @@ struct screen_cell {
     int bg = colour_default;
     bool bold = false;
     bool blink = false;
+    bool underline = false;
+    bool reverse = false;
 };
 
 // The text of a row (0-based), without trailing blanks.
@@ -103,3 +109,9 @@ std::string row_text(const pty_session &s, int row);
 // The first row whose text contains `text`, or -1.
 int find_row(const pty_session &s, const std::string &text);
 screen_cell cell_at(const pty_session &s, int row, int col);
+
+// The whole screen as text, a line a row, trailing blanks and blank rows
+// cut. With `attrs`, a mark such as {fg=1 bg=4 bold} stands before each
+// cell whose colours differ from the cell before it (a row starts in the
+// default colours, written {}); fg and bg are colour indexes, or "rgb".
+std::string screen_text(const pty_session &s, bool attrs);
