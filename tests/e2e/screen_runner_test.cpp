@@ -129,6 +129,8 @@ struct exit_case {
     const char *err; // on standard error
 };
 
+void PrintTo(const exit_case &c, std::ostream *os) { *os << c.name; }
+
 class ScreenRunnerExit : public ScreenRunner, public ::testing::WithParamInterface<exit_case> {};
 
 TEST_P(ScreenRunnerExit, EndsWithTheCommandsCodeOrItsOwn)

@@ -28,12 +28,15 @@ cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 grep -q "Tests not configured" "$work/configure.log" || fail "configure did not say the tests are left out"
 grep -q "GoogleTest" "$work/configure.log" || fail "configure did not name GoogleTest"
 grep -q "libvterm" "$work/configure.log" || fail "configure did not name libvterm"
+grep -q "doorkit-screen is not built: libvterm was not found" "$work/configure.log" ||
+    fail "configure did not say that doorkit-screen is left out"
 [ ! -e "$work/build/tests" ] || fail "the tests were configured"
 
 cmake --build "$work/build" -j "${BUILD_JOBS:-4}" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "build failed"; }
 for program in quizgate quizgate-setup doorkit-board; do
     [ -x "$work/build/$program" ] || fail "$program was not built"
 done
+[ ! -e "$work/build/doorkit-screen" ] || fail "doorkit-screen was built without libvterm"
 
 # The demo works from this build: a board, and the door's version on it.
 "$work/build/doorkit-board" "$work/board" >/dev/null || fail "the board maker failed"

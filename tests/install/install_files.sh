@@ -10,13 +10,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 
-for program in quizgate quizgate-setup doorkit-board; do
+for program in quizgate quizgate-setup doorkit-board doorkit-screen; do
     [ -x "$prefix/$bindir/$program" ] || fail "$bindir/$program is missing or not executable"
 done
 expected=(
     "$mandir/man1/quizgate.1"
     "$mandir/man1/quizgate-setup.1"
     "$mandir/man1/doorkit-board.1"
+    "$mandir/man1/doorkit-screen.1"
+    "$libdir/cmake/DoorKit/DoorKitScreenTest.cmake"
+    "$libdir/cmake/DoorKit/DoorKitScreenTestRun.cmake"
+    "$docdir/examples/screens/hello-door-greets.screen"
+    "$docdir/examples/screens/hello-c-on-door32.screen"
     "$mandir/man3/doorkit.3"
     "$includedir/doorkit/doorkit.h"
     "$docdir/examples/hello_c.c"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed manual pages render without a warning, through groff with
+# The installed manual pages of section 1 render without a warning, through groff with
 # every warning on, through man and mandoc's lint, and hold the sections man-pages(7) asks
 # for. Skipped (exit 77) only when groff is not installed.
 #   man_pages.sh <directory of the man1 pages>
@@ -13,8 +13,13 @@ if ! command -v groff >/dev/null 2>&1; then
     exit 77
 fi
 
-sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO")
-for page in quizgate.1 quizgate-setup.1; do
+program_sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO")
+tool_sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
+for page in quizgate.1 quizgate-setup.1 doorkit-board.1 doorkit-screen.1; do
+    case $page in
+    doorkit-*) sections=("${tool_sections[@]}") ;;
+    *) sections=("${program_sections[@]}") ;;
+    esac
     file="$dir/$page"
     [ -s "$file" ] || fail "$page is missing"
     warnings=$(groff -ww -man -z "$file" 2>&1)
@@ -36,4 +41,4 @@ for page in quizgate.1 quizgate-setup.1; do
     expected=$(printf '%s\n' "${sections[@]}")
     [ "$found" = "$expected" ] || fail "$page has the sections [$(echo $found)], not [$(echo $expected)]"
 done
-echo "both manual pages render without warnings"
+echo "the four manual pages of section 1 render without warnings"

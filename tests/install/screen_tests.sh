@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# doorkit_add_screen_test in a door author's project outside the tree: the
+# installed examples, configured against the installed kit, pass their
+# screen tests; a changed expected screen fails with the difference; a door
+# that never ends is stopped at the timeout and fails, unless 124 is the
+# exit code the test expects.
+#   screen_tests.sh <prefix> <docdir> <work directory>
+set -euo pipefail
+prefix=$1 docdir=$2 work=$3
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+project=$work/project
+cp -r "$prefix/$docdir/examples" "$project"
+chmod -R u+w "$project"
+cat >>"$project/CMakeLists.txt" <<'CMAKE'
+doorkit_add_screen_test(never-ends COMMAND hello-door SCREEN_OPTIONS --timeout 2)
+doorkit_add_screen_test(never-ends-as-expected COMMAND hello-door SCREEN_OPTIONS --timeout 2 EXIT 124)
+CMAKE
+
+cmake -S "$project" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; fail "the project did not configure against the installed kit"; }
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the project did not build"; }
+
+ctest --test-dir "$work/build" -R '^hello-' --output-on-failure >"$work/pass.log" 2>&1 ||
+    { cat "$work/pass.log"; fail "the example doors' screen tests did not pass"; }
+grep -q "100% tests passed, 0 tests failed out of 2" "$work/pass.log" || { cat "$work/pass.log"; fail "not two screen tests"; }
+
+ctest --test-dir "$work/build" -R '^never-ends-as-expected$' >"$work/expected-124.log" 2>&1 ||
+    { cat "$work/expected-124.log"; fail "a test expecting the timeout's 124 failed"; }
+if ctest --test-dir "$work/build" -R '^never-ends$' --output-on-failure >"$work/hang.log" 2>&1; then
+    fail "a door that never ends passed"
+fi
+grep -q "did not end within 2 s" "$work/hang.log" || { cat "$work/hang.log"; fail "the hanging door's test does not say why"; }
+grep -q "The door ended with 124, not 0" "$work/hang.log" || { cat "$work/hang.log"; fail "no exit code 124"; }
+
+sed -i 's/is a fine choice/was a fine choice/' "$project/screens/hello-door-greets.screen"
+if ctest --test-dir "$work/build" -R '^hello-door-greets$' --output-on-failure >"$work/changed.log" 2>&1; then
+    fail "the screen test passed with a changed expected screen"
+fi
+grep -q '^-Trade Wars was a fine choice.$' "$work/changed.log" && grep -q '^+Trade Wars is a fine choice.$' "$work/changed.log" ||
+    { cat "$work/changed.log"; fail "the failure does not show the difference"; }
+rm -rf "$work"
+echo "the installed kit's screen tests pass in a project of its own, and fail on a changed screen or a hanging door"
