@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # doorkit_add_screen_test in a door author's project outside the tree: the
 # installed examples, configured against the installed kit, pass their
-# screen tests; a changed expected screen fails with the difference; a door
-# that never ends is stopped at the timeout and fails, unless 124 is the
-# exit code the test expects.
+# screen tests; a door gets {node} and {dropfile} as meant; a changed
+# expected screen fails with the difference; a door that never ends is
+# stopped at the timeout and fails, unless 124 is the exit code the test
+# expects.
 #   screen_tests.sh <prefix> <docdir> <work directory>
 set -euo pipefail
 prefix=$1 docdir=$2 work=$3
@@ -16,6 +17,12 @@ project=$work/project
 cp -r "$prefix/$docdir/examples" "$project"
 chmod -R u+w "$project"
 cat >>"$project/CMakeLists.txt" <<'CMAKE'
+# {node} and {dropfile} are replaced, and with neither the node directory
+# comes last: each little door exits 0 only with exactly the arguments meant.
+doorkit_add_screen_test(args-node COMMAND sh -c "test $# = 1 && test -d \"$1\" && test \"$(basename \"$1\")\" = node1" sh {node})
+doorkit_add_screen_test(args-dropfile COMMAND sh -c "test $# = 2 && test \"$1\" = --dropfile && test -f \"$2\"" sh --dropfile {dropfile}
+                        BOARD dorinfo BOARD_OPTIONS --lower-case)
+doorkit_add_screen_test(args-appended COMMAND sh -c "test $# = 2 && test \"$1\" = -v && test -d \"$2/../door\"" sh -v)
 doorkit_add_screen_test(never-ends COMMAND hello-door SCREEN_OPTIONS --timeout 2)
 doorkit_add_screen_test(never-ends-as-expected COMMAND hello-door SCREEN_OPTIONS --timeout 2 EXIT 124)
 CMAKE
@@ -28,6 +35,9 @@ ctest --test-dir "$work/build" -R '^hello-' --output-on-failure >"$work/pass.log
     { cat "$work/pass.log"; fail "the example doors' screen tests did not pass"; }
 grep -q "100% tests passed, 0 tests failed out of 2" "$work/pass.log" || { cat "$work/pass.log"; fail "not two screen tests"; }
 
+ctest --test-dir "$work/build" -R '^args-' --output-on-failure >"$work/args.log" 2>&1 ||
+    { cat "$work/args.log"; fail "the door did not get the arguments meant"; }
+grep -q "100% tests passed, 0 tests failed out of 3" "$work/args.log" || { cat "$work/args.log"; fail "not three argument tests"; }
 ctest --test-dir "$work/build" -R '^never-ends-as-expected$' >"$work/expected-124.log" 2>&1 ||
     { cat "$work/expected-124.log"; fail "a test expecting the timeout's 124 failed"; }
 if ctest --test-dir "$work/build" -R '^never-ends$' --output-on-failure >"$work/hang.log" 2>&1; then
