@@ -87,8 +87,9 @@ bool number_in(const char *text, long low, long high, int &out)
     return true;
 }
 
-// Everything but the key texts, which wait for --utf8 to be known.
-bool read_option(int argc, char **argv, int &i, request &r, std::vector<std::string> &keys_texts)
+// One option at argv[i] (and its value); the key texts are turned into
+// bytes later, once --utf8 is known.
+bool read_option(int argc, char **argv, int &i, request &r)
 {
     std::string arg = argv[i];
     if (arg == "--utf8" || arg == "--attrs") {
@@ -109,7 +110,6 @@ bool read_option(int argc, char **argv, int &i, request &r, std::vector<std::str
         s.wait = arg == "--wait";
         s.text = value;
         r.steps.push_back(s);
-        keys_texts.push_back(value);
         return true;
     }
     return fail("unknown option " + arg + " (the command follows --)");
@@ -117,10 +117,9 @@ bool read_option(int argc, char **argv, int &i, request &r, std::vector<std::str
 
 bool read_request(int argc, char **argv, request &r)
 {
-    std::vector<std::string> keys_texts;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        if (!read_option(argc, argv, i, r, keys_texts))
+        if (!read_option(argc, argv, i, r))
             return false;
     if (i + 1 >= argc)
         return fail("no command: give it after --");
@@ -210,28 +209,23 @@ bool wait_for_screen(pty_session &s, const std::string &text, steady::time_point
     return true;
 }
 
-// Runs the steps; false when the time ran out.
+// Runs the steps; false when the time ran out. A --keys right after a
+// --wait goes at once; any other waits for a still screen.
 bool run_steps(pty_session &s, const request &r, steady::time_point deadline)
 {
-    bool waited = false;
+    bool after_wait = false;
     for (const step &st : r.steps) {
-        if (st.wait) {
-            if (!wait_for_screen(s, st.text, deadline)) {
-                if (ms_until(deadline) == 0)
-                    return false;
-                fail("the command ended before '" + st.text + "' was on the screen");
-                return true;
-            }
-            waited = true;
-            continue;
-        }
-        if (!waited && !wait_until_still(s, deadline)) {
+        bool ready = st.wait ? wait_for_screen(s, st.text, deadline) : after_wait || wait_until_still(s, deadline);
+        if (!ready) {
             if (ms_until(deadline) == 0)
                 return false;
+            if (st.wait)
+                fail("the command ended before '" + st.text + "' was on the screen");
             return true; // the command ended: the rest of the keys have no one to go to
         }
-        waited = false;
-        send_keys(s, st.bytes);
+        if (!st.wait)
+            send_keys(s, st.bytes);
+        after_wait = st.wait;
     }
     return true;
 }
