@@ -9,30 +9,55 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board_fixture.h"
 
 namespace {
 
+struct request;
+using lines_writer = std::vector<std::string> (*)(const request &, const door_sys_values &);
+
 struct format_row {
     const char *option;    // --format's value
     const char *file_name; // node 1's drop file ("n" becomes the node)
     bool host_files;       // NODE.DAB, USER/NAME.DAT and MSGS/ kept by the host
-};
-
-const format_row formats[] = {
-    {"xtrn", "XTRN.DAT", true},       {"door.sys", "DOOR.SYS", false}, {"door32.sys", "DOOR32.SYS", false},
-    {"dorinfo", "DORINFOn.DEF", false}, {"chain", "CHAIN.TXT", false},
+    lines_writer lines;    // the drop file's lines for a node's caller
 };
 
 struct request {
     std::string dir;
-    const format_row *format = &formats[0];
+    const format_row *format = nullptr; // xtrn unless --format says otherwise
     int nodes = 4;
     door_sys_values caller;
     std::string zip = "10001";
     std::string door_name = "DOOR";
     bool lower_case = false;
+};
+
+// XTRN.DAT: the host's own drop file, from the same values as the others.
+std::vector<std::string> xtrn_lines(const request &r, const door_sys_values &v)
+{
+    drop_values d;
+    d.caller_name = v.caller_name;
+    d.node_count = r.nodes;
+    d.this_node = v.node;
+    d.level = std::atoi(v.level.c_str());
+    d.rows = std::atoi(v.rows.c_str());
+    d.birth = v.birth;
+    d.user_number = std::atoi(v.user_number.c_str());
+    d.phone = v.home_phone;
+    d.zip = r.zip;
+    d.xtrn_names = {r.door_name, "Trade Wars", "Chess"};
+    return drop_lines(d);
+}
+
+const format_row formats[] = {
+    {"xtrn", "XTRN.DAT", true, xtrn_lines},
+    {"door.sys", "DOOR.SYS", false, [](const request &, const door_sys_values &v) { return door_sys_lines(v); }},
+    {"door32.sys", "DOOR32.SYS", false, [](const request &, const door_sys_values &v) { return door32_sys_lines(v); }},
+    {"dorinfo", "DORINFOn.DEF", false, [](const request &, const door_sys_values &v) { return dorinfo_lines(v); }},
+    {"chain", "CHAIN.TXT", false, [](const request &, const door_sys_values &v) { return chain_txt_lines(v); }},
 };
 
 void show_help()
@@ -76,6 +101,7 @@ bool number_in(const char *text, long low, long high)
 // False after a line on standard error.
 bool read_request(int argc, char **argv, request &r)
 {
+    r.format = &formats[0];
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--lower-case") {
@@ -144,6 +170,12 @@ const other_caller other_callers[] = {
     {"LEE LURKER", 6, "555-369-1212", 11, 9600, 23 * 60 + 30},
 };
 
+// The other caller on `node`, or null on node 1 and past node 4.
+const other_caller *other_caller_on(int node)
+{
+    return node >= 2 && node <= 4 ? &other_callers[node - 2] : nullptr;
+}
+
 constexpr std::uint8_t node_in_use = 3;
 constexpr std::uint8_t running_a_door = 8;
 constexpr std::uint16_t flag_message_waiting = 0x0008;
@@ -155,11 +187,10 @@ door_sys_values caller_of(const request &r, int node)
     door_sys_values v = r.caller;
     v.node = node;
     v.user_number = std::to_string(callers_user_number);
-    if (node >= 2 && node <= 4) {
-        const other_caller &c = other_callers[node - 2];
-        v.caller_name = c.name;
-        v.user_number = std::to_string(c.user);
-        v.home_phone = c.phone;
+    if (const other_caller *c = other_caller_on(node)) {
+        v.caller_name = c->name;
+        v.user_number = std::to_string(c->user);
+        v.home_phone = c->phone;
     }
     return v;
 }
@@ -173,13 +204,12 @@ node_values record_of(const request &r, int node)
         n.activity = running_a_door;
         n.speed = 33600;
         n.detail = 1; // the first program of the drop file's list: this door
-    } else if (node <= 4) {
-        const other_caller &c = other_callers[node - 2];
+    } else if (const other_caller *c = other_caller_on(node)) {
         n.state = node_in_use;
-        n.user = static_cast<std::uint16_t>(c.user);
-        n.activity = c.activity;
-        n.speed = c.speed;
-        n.detail = c.detail;
+        n.user = static_cast<std::uint16_t>(c->user);
+        n.activity = c->activity;
+        n.speed = c->speed;
+        n.detail = c->detail;
         if (node == 2 && r.nodes >= 3)
             n.flags = flag_message_waiting;
     }
@@ -189,9 +219,9 @@ node_values record_of(const request &r, int node)
 board_options options_of(const request &r)
 {
     board_options o;
+    o.nodes.clear();
     for (int node = 1; node <= r.nodes; ++node)
         o.nodes.push_back(record_of(r, node));
-    o.nodes.erase(o.nodes.begin(), o.nodes.begin() + 4); // the writer's four empty records
     o.xtrn_dat = false; // every drop file is written below, node by node
     o.door_sys = false;
     o.host_files = r.format->host_files;
@@ -200,43 +230,14 @@ board_options options_of(const request &r)
     return o;
 }
 
-// XTRN.DAT: the host's own drop file, from the same values as the others.
-std::vector<std::string> xtrn_lines(const request &r, const door_sys_values &v)
-{
-    drop_values d;
-    d.caller_name = v.caller_name;
-    d.node_count = r.nodes;
-    d.this_node = v.node;
-    d.level = std::atoi(v.level.c_str());
-    d.rows = std::atoi(v.rows.c_str());
-    d.birth = v.birth;
-    d.user_number = std::atoi(v.user_number.c_str());
-    d.phone = v.home_phone;
-    d.zip = r.zip;
-    d.xtrn_names = {r.door_name, "Trade Wars", "Chess"};
-    return drop_lines(d);
-}
-
 // Node `node`'s drop file, written; returns its path.
 std::string write_drop_file(const request &r, const board_layout &b, const board_options &o, int node)
 {
-    door_sys_values v = caller_of(r, node);
     std::string name = r.format->file_name;
-    std::vector<std::string> lines;
-    if (name == "XTRN.DAT")
-        lines = xtrn_lines(r, v);
-    else if (name == "DOOR.SYS")
-        lines = door_sys_lines(v);
-    else if (name == "DOOR32.SYS")
-        lines = door32_sys_lines(v);
-    else if (name == "CHAIN.TXT")
-        lines = chain_txt_lines(v);
-    else {
-        name = "DORINFO" + std::to_string(node) + ".DEF";
-        lines = dorinfo_lines(v);
-    }
+    if (std::size_t n = name.find('n'); n != std::string::npos)
+        name.replace(n, 1, std::to_string(node));
     std::string path = b.root + "node" + std::to_string(node) + "/" + board_name(o, name);
-    write_file(path, join_lines(lines));
+    write_file(path, join_lines(r.format->lines(r, caller_of(r, node))));
     return path;
 }
 

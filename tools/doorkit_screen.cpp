@@ -165,14 +165,6 @@ std::string command_path(const std::string &name)
     return name;
 }
 
-using steady = std::chrono::steady_clock;
-
-int ms_until(steady::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Whether the command has taken its line out of the terminal's cooked mode,
 // as a door does before it reads keys.
 bool line_is_raw(const pty_session &s)
@@ -184,40 +176,40 @@ bool line_is_raw(const pty_session &s)
 // Until nothing came for quiet_ms with the line in raw mode, or for
 // cooked_quiet_ms with the line still cooked (a command that reads lines);
 // false when the command ended or the time ran out.
-bool wait_until_still(pty_session &s, steady::time_point deadline)
+bool wait_until_still(pty_session &s, session_clock::time_point deadline)
 {
-    auto last_output = steady::now();
+    auto last_output = session_clock::now();
     for (;;) {
         std::size_t before = s.raw.size();
-        if (!take_output(s, std::min(quiet_ms, ms_until(deadline))))
+        if (!take_output(s, std::min(quiet_ms, ms_left(deadline))))
             return false;
         if (s.raw.size() != before)
-            last_output = steady::now();
-        auto still_ms = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - last_output).count();
+            last_output = session_clock::now();
+        auto still_ms = std::chrono::duration_cast<std::chrono::milliseconds>(session_clock::now() - last_output).count();
         if (still_ms >= (line_is_raw(s) ? quiet_ms : cooked_quiet_ms))
             return true;
-        if (ms_until(deadline) == 0)
+        if (ms_left(deadline) == 0)
             return false;
     }
 }
 
-bool wait_for_screen(pty_session &s, const std::string &text, steady::time_point deadline)
+bool wait_for_screen(pty_session &s, const std::string &text, session_clock::time_point deadline)
 {
     while (find_row(s, text) < 0)
-        if (!take_output(s, std::min(quiet_ms, ms_until(deadline))) || ms_until(deadline) == 0)
+        if (!take_output(s, std::min(quiet_ms, ms_left(deadline))) || ms_left(deadline) == 0)
             return false;
     return true;
 }
 
 // Runs the steps; false when the time ran out. A --keys right after a
 // --wait goes at once; any other waits for a still screen.
-bool run_steps(pty_session &s, const request &r, steady::time_point deadline)
+bool run_steps(pty_session &s, const request &r, session_clock::time_point deadline)
 {
     bool after_wait = false;
     for (const step &st : r.steps) {
         bool ready = st.wait ? wait_for_screen(s, st.text, deadline) : after_wait || wait_until_still(s, deadline);
         if (!ready) {
-            if (ms_until(deadline) == 0)
+            if (ms_left(deadline) == 0)
                 return false;
             if (st.wait)
                 fail("the command ended before '" + st.text + "' was on the screen");
@@ -263,11 +255,11 @@ int main(int argc, char **argv)
         fail(std::string("no pseudo-terminal: ") + std::strerror(errno));
         return exit_own_error;
     }
-    steady::time_point deadline = steady::now() + std::chrono::seconds(r.timeout_s);
+    session_clock::time_point deadline = deadline_after(r.timeout_s * 1000);
     int code = exit_timed_out;
     if (!run_steps(s, r, deadline))
         code = end_at_timeout(s, r);
-    else if ((code = wait_exit(s, ms_until(deadline))) < 0)
+    else if ((code = wait_exit(s, ms_left(deadline))) < 0)
         code = end_at_timeout(s, r);
     std::fputs(screen_text(s, r.attrs).c_str(), stdout);
     return code;

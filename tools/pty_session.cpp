@@ -18,19 +18,6 @@
 
 namespace {
 
-using steady = std::chrono::steady_clock;
-
-steady::time_point deadline_after(int timeout_ms)
-{
-    return steady::now() + std::chrono::milliseconds(timeout_ms);
-}
-
-int ms_left(steady::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 const char *const passed_on[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
 
 bool names_variable(const std::string &entry, const char *name)
@@ -154,7 +141,7 @@ bool reap(pty_session &s, int flags)
 }
 
 // Waits until the process has ended, without reading its output.
-bool reap_within(pty_session &s, steady::time_point deadline)
+bool reap_within(pty_session &s, session_clock::time_point deadline)
 {
     if (reap(s, WNOHANG))
         return true;
@@ -182,6 +169,17 @@ int exit_code(int status)
 }
 
 } // namespace
+
+session_clock::time_point deadline_after(int timeout_ms)
+{
+    return session_clock::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+int ms_left(session_clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - session_clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
 
 pty_session::~pty_session()
 {

@@ -3,6 +3,7 @@
 // emulator screen, sends keys, and hangs up like a lost carrier.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -13,6 +14,12 @@ struct VTermScreen;
 
 // Generous bounds: they only stop a hung program from hanging the suite.
 inline constexpr int session_timeout_ms = 10000;
+
+// Deadlines of the waits below.
+using session_clock = std::chrono::steady_clock;
+session_clock::time_point deadline_after(int timeout_ms);
+// Milliseconds until `deadline`, 0 once it has passed.
+int ms_left(session_clock::time_point deadline);
 
 struct session_options {
     std::string program;

@@ -76,15 +76,8 @@ protected:
         std::vector<std::string> args = {board.node_dir};
         args.insert(args.end(), extra.begin(), extra.end());
         start(s, args);
-        const std::string field = field_blanks(4);
-        if (!wait_for_nth(s, field, 1))
-            return -2;
-        send_keys(s, "1111\r");
-        if (!wait_for_nth(s, field, 2))
-            return -2;
-        std::size_t from = s.raw.size();
-        send_keys(s, "2222\r");
-        return end_at_the_pause(s, from);
+        std::size_t from = answer_wrongly_twice(s);
+        return from == std::string::npos ? -2 : end_at_the_pause(s, from);
     }
 
     // A right answer; the exit code once the pause after "Congratulations"
@@ -236,12 +229,8 @@ TEST_F(DoorSysBoard, VerdictPauseCanBeLeftOutAndAHangUpThereKeepsTheCode)
 
     pty_session gone;
     start(gone, {board.node_dir, "--fail-exit", "7"});
-    const std::string field = field_blanks(4);
-    ASSERT_TRUE(wait_for_nth(gone, field, 1)) << gone.raw;
-    send_keys(gone, "1111\r");
-    ASSERT_TRUE(wait_for_nth(gone, field, 2)) << gone.raw;
-    std::size_t from = gone.raw.size();
-    send_keys(gone, "2222\r");
+    std::size_t from = answer_wrongly_twice(gone);
+    ASSERT_NE(from, std::string::npos) << gone.raw;
     ASSERT_TRUE(wait_for_after(gone, from, "[Hit a key] ")) << gone.raw;
     hang_up(gone);
     EXPECT_EQ(wait_exit(gone), 7);
@@ -284,12 +273,8 @@ TEST_F(DoorSysBoard, HangingCommandIsKilledAfterThirtySeconds)
     chmod((root + "hang.sh").c_str(), 0700);
     pty_session s;
     start(s, {board.node_dir, "--on-fail", root + "hang.sh", "--fail-exit", "6"});
-    const std::string field = field_blanks(4);
-    ASSERT_TRUE(wait_for_nth(s, field, 1)) << s.raw;
-    send_keys(s, "1111\r");
-    ASSERT_TRUE(wait_for_nth(s, field, 2)) << s.raw;
-    std::size_t from = s.raw.size();
-    send_keys(s, "2222\r");
+    std::size_t from = answer_wrongly_twice(s);
+    ASSERT_NE(from, std::string::npos) << s.raw;
     ASSERT_TRUE(wait_for_output(s, "Log Updated")) << s.raw;
     auto logged = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait_for_after(s, from, "[Hit a key] ", 45000)) << s.raw;
@@ -343,11 +328,7 @@ protected:
         std::vector<std::string> args = {board.node_dir};
         args.insert(args.end(), extra.begin(), extra.end());
         start(s, args);
-        const std::string field = field_blanks(4);
-        EXPECT_TRUE(wait_for_nth(s, field, 1)) << s.raw;
-        send_keys(s, "1111\r");
-        EXPECT_TRUE(wait_for_nth(s, field, 2)) << s.raw;
-        send_keys(s, "2222\r");
+        EXPECT_NE(answer_wrongly_twice(s), std::string::npos) << s.raw;
         r.exit_code = wait_exit(s);
         r.raw = s.raw;
         return r;

@@ -93,6 +93,22 @@ inline bool wait_for_nth(pty_session &s, const std::string &text, std::size_t co
     }
 }
 
+// Answers the four-digit question wrongly twice (1111, then 2222); returns
+// how much output had come before the second answer, or npos when an
+// answer field did not come.
+inline std::size_t answer_wrongly_twice(pty_session &s)
+{
+    const std::string field = field_blanks(4);
+    if (!wait_for_nth(s, field, 1))
+        return std::string::npos;
+    send_keys(s, "1111\r");
+    if (!wait_for_nth(s, field, 2))
+        return std::string::npos;
+    std::size_t from = s.raw.size();
+    send_keys(s, "2222\r");
+    return from;
+}
+
 // Waits until one of `texts` has been written; returns its index, or -1.
 inline int wait_for_any(pty_session &s, const std::vector<std::string> &texts, int timeout_ms = session_timeout_ms)
 {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The installed manual pages of section 1 render without a warning, through groff with
-# every warning on, through man and mandoc's lint, and hold the sections man-pages(7) asks
-# for. Skipped (exit 77) only when groff is not installed.
+# The installed manual pages of section 1 render without a warning
+# (man_lint.sh) and hold the sections man-pages(7) asks for. Skipped (exit
+# 77) only when groff is not installed.
 #   man_pages.sh <directory of the man1 pages>
 set -euo pipefail
 dir=$1
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=man_lint.sh
+source "$(dirname "$0")/man_lint.sh"
 
 if ! command -v groff >/dev/null 2>&1; then
     echo "groff is not installed (Debian package groff-base): the manual pages are not checked"
@@ -22,20 +24,7 @@ for page in quizgate.1 quizgate-setup.1 doorkit-board.1 doorkit-screen.1; do
     esac
     file="$dir/$page"
     [ -s "$file" ] || fail "$page is missing"
-    warnings=$(groff -ww -man -z "$file" 2>&1)
-    [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
-    # mandoc's lint, style included (long lines, ...); the tests' packages
-    # install it, so it is skipped only where they were not installed.
-    if command -v mandoc >/dev/null 2>&1; then
-        warnings=$(mandoc -T lint -W style "$file" 2>&1) || fail "mandoc lint on $page: $warnings"
-        [ -z "$warnings" ] || fail "mandoc lint on $page: $warnings"
-    else
-        echo "mandoc is not installed (Debian package mandoc): $page is not linted"
-    fi
-    if command -v man >/dev/null 2>&1 && man --help 2>&1 | grep -q -- --warnings; then
-        warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || fail "man warns about $page: $warnings"
-    fi
+    lint_man_page "$file"
     # The sections in man-pages(7) order.
     found=$(grep -E '^\.SH ' "$file" | sed -e 's/^\.SH //' -e 's/"//g')
     expected=$(printf '%s\n' "${sections[@]}")

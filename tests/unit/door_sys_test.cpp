@@ -12,6 +12,7 @@
 
 #include "board_fixture.h"
 #include "doorkit/door.h"
+#include "door_fields.h"
 #include "fake_platform.h"
 #include "test_dirs.h"
 #include "verifier.h"
@@ -20,35 +21,8 @@ using namespace doorkit;
 
 namespace {
 
-using checks_t = std::map<std::string, std::string>;
-
-std::string num(long long v) { return std::to_string(v); }
-
-// The fields that DOOR.SYS fills, as text.
-std::string field(const std::string &name)
-{
-    static const std::map<std::string, std::function<std::string()>> table = {
-        {"this_node", [] { return num(door.this_node); }},
-        {"caller_name", [] { return std::string(door.caller_name.c_str()); }},
-        {"caller_phone", [] { return std::string(door.caller_phone.c_str()); }},
-        {"caller_level", [] { return num(door.caller_level); }},
-        {"seconds_left", [] { return num(door.seconds_left); }},
-        {"caller_term", [] { return num(door.caller_term); }},
-        {"caller_rows", [] { return num(door.caller_rows); }},
-        {"caller_number", [] { return num(door.caller_number); }},
-        {"caller_birth", [] { return std::string(door.caller_birth.c_str()); }},
-        {"sysop_name", [] { return std::string(door.sysop_name.c_str()); }},
-        {"caller_zip", [] { return std::string(door.caller_zip.c_str()); }},
-        {"board_name", [] { return std::string(door.board_name.c_str()); }},
-        {"status_check", [] { return num(door.status_check); }},
-        {"xtrn_count", [] { return num(door.xtrn_count); }},
-    };
-    auto read = table.find(name);
-    return read == table.end() ? "<no such field " + name + ">" : read->second();
-}
-
 // What the fixture's sample DOOR.SYS gives.
-const checks_t sample_fields = {
+const field_checks sample_fields = {
     {"this_node", "1"},        {"caller_name", "JOHN CALLER"}, {"caller_phone", "555-123-4567"},
     {"caller_level", "50"},    {"seconds_left", "3600"},       {"caller_term", "3"},
     {"caller_rows", "24"},     {"caller_number", "7"},         {"caller_birth", "04/15/71"},
@@ -89,7 +63,7 @@ protected:
 struct field_case {
     std::string name;
     std::function<void(door_sys_values &)> values = [](door_sys_values &) {};
-    checks_t checks;                // over the sample's fields
+    field_checks checks;                // over the sample's fields
     std::string line_end = "\r\n";
     bool lower_case = false;        // door.sys
     int keep_lines = 0;             // cut the file after this many lines
@@ -99,7 +73,7 @@ void PrintTo(const field_case &c, std::ostream *os) { *os << c.name; }
 using values_edit = std::function<void(door_sys_values &)>;
 const values_edit sample = [](door_sys_values &) {};
 
-field_case make_case(std::string name, values_edit values, checks_t checks, std::string line_end = "\r\n",
+field_case make_case(std::string name, values_edit values, field_checks checks, std::string line_end = "\r\n",
                      bool lower_case = false, int keep_lines = 0)
 {
     field_case c;
@@ -182,11 +156,11 @@ TEST_P(DoorSysField, Converts)
 
     EXPECT_EQ(door.dropfile_kind, DROPFILE_DOOR_SYS);
     EXPECT_EQ(std::string(door.dropfile_path.c_str()), "node1/" + board_name(options, "DOOR.SYS"));
-    checks_t expected = sample_fields;
+    field_checks expected = sample_fields;
     for (const auto &[name, value] : c.checks)
         expected[name] = value;
     for (const auto &[name, value] : expected)
-        EXPECT_EQ(field(name), value) << name;
+        EXPECT_EQ(door_field(name), value) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DoorSysField, ::testing::ValuesIn(field_cases()),
@@ -204,8 +178,8 @@ TEST_F(DoorSys, XtrnDatWinsOverDoorSys)
     door_init();
     EXPECT_EQ(door.dropfile_kind, DROPFILE_XTRN);
     EXPECT_EQ(std::string(door.dropfile_path.c_str()), "node1/xtrn.dat");
-    EXPECT_EQ(field("caller_name"), "FROM XTRN");
-    EXPECT_EQ(field("caller_zip"), "10001");
+    EXPECT_EQ(door_field("caller_name"), "FROM XTRN");
+    EXPECT_EQ(door_field("caller_zip"), "10001");
 }
 
 struct named_case {
@@ -232,7 +206,7 @@ TEST_P(NamedDropFile, NameDecidesTheFormat)
     door.dropfile_name.assign(GetParam().option);
     door_init();
     EXPECT_EQ(door.dropfile_kind, GetParam().kind);
-    EXPECT_EQ(field("caller_name"), GetParam().caller);
+    EXPECT_EQ(door_field("caller_name"), GetParam().caller);
 }
 
 INSTANTIATE_TEST_SUITE_P(

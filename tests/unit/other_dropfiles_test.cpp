@@ -13,41 +13,13 @@
 
 #include "board_fixture.h"
 #include "doorkit/door.h"
+#include "door_fields.h"
 #include "fake_platform.h"
 #include "test_dirs.h"
 
 using namespace doorkit;
 
 namespace {
-
-using checks_t = std::map<std::string, std::string>;
-
-std::string num(long long v) { return std::to_string(v); }
-
-std::string field(const std::string &name)
-{
-    static const std::map<std::string, std::function<std::string()>> table = {
-        {"this_node", [] { return num(door.this_node); }},
-        {"caller_name", [] { return std::string(door.caller_name.c_str()); }},
-        {"caller_level", [] { return num(door.caller_level); }},
-        {"seconds_left", [] { return num(door.seconds_left); }},
-        {"caller_term", [] { return num(door.caller_term); }},
-        {"caller_rows", [] { return num(door.caller_rows); }},
-        {"caller_number", [] { return num(door.caller_number); }},
-        {"caller_phone", [] { return std::string(door.caller_phone.c_str()); }},
-        {"caller_birth", [] { return std::string(door.caller_birth.c_str()); }},
-        {"board_name", [] { return std::string(door.board_name.c_str()); }},
-        {"sysop_name", [] { return std::string(door.sysop_name.c_str()); }},
-        {"comm_type", [] { return num(door.comm_type); }},
-        {"comm_handle", [] { return num(door.comm_handle); }},
-        {"host_software", [] { return std::string(door.host_software.c_str()); }},
-        {"format", [] { return std::string(door.board.format_name); }},
-        {"holds_phone", [] { return num(door.board.holds_phone); }},
-        {"holds_birth", [] { return num(door.board.holds_birth); }},
-    };
-    auto read = table.find(name);
-    return read == table.end() ? "<no such field " + name + ">" : read->second();
-}
 
 const std::vector<std::string> door32_sample = {
     "0", "-1", "115200", "Some Host 1.0", "12", "JOHN CALLER", "JOHNNY", "60", "45", "1", "3",
@@ -80,7 +52,7 @@ struct reader_case {
     std::string file;                // in the node directory
     std::vector<std::string> lines;
     lines_edit edit = [](std::vector<std::string> &) {};
-    checks_t checks;
+    field_checks checks;
     bool door_sys_beside = false;    // the fixture's DOOR.SYS (JOHN CALLER, 555-123-4567, 04/15/71)
     std::string door_sys_caller = "JOHN CALLER";
 };
@@ -91,14 +63,14 @@ lines_edit set_line(std::size_t number, std::string value)
     return [number, value](std::vector<std::string> &lines) { lines[number - 1] = value; };
 }
 
-const checks_t door32_fields = {
+const field_checks door32_fields = {
     {"format", "DOOR32.SYS"}, {"comm_type", "0"},     {"comm_handle", "-1"},     {"host_software", "Some Host 1.0"},
     {"caller_number", "12"},  {"caller_name", "JOHN CALLER"},                    {"caller_level", "60"},
     {"seconds_left", "2700"}, {"caller_term", "3"},   {"this_node", "3"},        {"caller_rows", "0"},
     {"caller_phone", ""},     {"caller_birth", ""},   {"holds_phone", "0"},      {"holds_birth", "0"},
 };
 
-checks_t with(checks_t base, const checks_t &changes)
+field_checks with(field_checks base, const field_checks &changes)
 {
     for (const auto &[k, v] : changes)
         base[k] = v;
@@ -107,13 +79,13 @@ checks_t with(checks_t base, const checks_t &changes)
 
 std::vector<reader_case> reader_cases()
 {
-    const checks_t dorinfo_fields = {
+    const field_checks dorinfo_fields = {
         {"format", "DORINFOn.DEF"}, {"board_name", "THE BOARD"}, {"sysop_name", "SAM SYSOP"},
         {"caller_name", "JOHN CALLER"}, {"caller_term", "3"},    {"caller_level", "55"},
         {"seconds_left", "1800"},   {"this_node", "1"},          {"caller_number", "0"},
         {"holds_phone", "0"},       {"holds_birth", "0"},
     };
-    const checks_t chain_fields = {
+    const field_checks chain_fields = {
         {"format", "CHAIN.TXT"},    {"caller_number", "27"},     {"caller_name", "JOHN CALLER"},
         {"caller_rows", "40"},      {"caller_level", "255"},     {"caller_term", "3"},
         {"seconds_left", "5400"},   {"board_name", "THE BOARD"}, {"sysop_name", "SAM SYSOP"},
@@ -197,7 +169,7 @@ TEST_P(OtherDropFile, Converts)
     door_init();
 
     for (const auto &[name, value] : c.checks)
-        EXPECT_EQ(field(name), value) << name;
+        EXPECT_EQ(door_field(name), value) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OtherDropFile, ::testing::ValuesIn(reader_cases()),
@@ -216,10 +188,10 @@ TEST_F(OtherDropFile, NamedFileOfEachFormat)
         write_file(board.node_dir + file, join_lines(lines, "\n"));
         door.dropfile_name.assign(("node1/" + file).c_str());
         door_init();
-        EXPECT_EQ(field("format"), format) << file;
-        EXPECT_EQ(field("caller_name"), "JOHN CALLER") << file;
+        EXPECT_EQ(door_field("format"), format) << file;
+        EXPECT_EQ(door_field("caller_name"), "JOHN CALLER") << file;
         if (format == "DORINFOn.DEF") {
-            EXPECT_EQ(field("this_node"), "4");
+            EXPECT_EQ(door_field("this_node"), "4");
         }
         std::remove((board.node_dir + file).c_str());
     }
@@ -231,8 +203,8 @@ TEST_F(OtherDropFile, DorinfoFoundWhateverItsNumber)
     board_layout board = make_board(root, options);
     write_file(board.node_dir + "DORINFO3.DEF", join_lines(dorinfo_sample));
     door_init();
-    EXPECT_EQ(field("format"), "DORINFOn.DEF");
-    EXPECT_EQ(field("this_node"), "3");
+    EXPECT_EQ(door_field("format"), "DORINFOn.DEF");
+    EXPECT_EQ(door_field("this_node"), "3");
 }
 
 // DOOR32.SYS names the line; named on the command line, DOOR.SYS is read
@@ -247,7 +219,7 @@ TEST_F(OtherDropFile, Door32SysWinsOverDoorSysUnlessDoorSysIsNamed)
     door.dropfile_name.assign("node1/DOOR.SYS");
     door_init();
     EXPECT_EQ(door.dropfile_kind, DROPFILE_DOOR_SYS);
-    EXPECT_EQ(field("caller_number"), "7");
+    EXPECT_EQ(door_field("caller_number"), "7");
 }
 
 TEST_F(OtherDropFile, SerialLineOfDoor32SysEndsTheRun)

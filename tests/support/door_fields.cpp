@@ -1,0 +1,41 @@
+#include "door_fields.h"
+
+#include <functional>
+
+#include "doorkit/door.h"
+
+using namespace doorkit;
+
+namespace {
+
+std::string num(long long v) { return std::to_string(v); }
+
+} // namespace
+
+std::string door_field(const std::string &name)
+{
+    static const std::map<std::string, std::function<std::string()>> table = {
+        {"this_node", [] { return num(door.this_node); }},
+        {"caller_name", [] { return std::string(door.caller_name.c_str()); }},
+        {"caller_level", [] { return num(door.caller_level); }},
+        {"seconds_left", [] { return num(door.seconds_left); }},
+        {"caller_term", [] { return num(door.caller_term); }},
+        {"caller_rows", [] { return num(door.caller_rows); }},
+        {"caller_number", [] { return num(door.caller_number); }},
+        {"caller_phone", [] { return std::string(door.caller_phone.c_str()); }},
+        {"caller_birth", [] { return std::string(door.caller_birth.c_str()); }},
+        {"caller_zip", [] { return std::string(door.caller_zip.c_str()); }},
+        {"board_name", [] { return std::string(door.board_name.c_str()); }},
+        {"sysop_name", [] { return std::string(door.sysop_name.c_str()); }},
+        {"status_check", [] { return num(door.status_check); }},
+        {"xtrn_count", [] { return num(door.xtrn_count); }},
+        {"comm_type", [] { return num(door.comm_type); }},
+        {"comm_handle", [] { return num(door.comm_handle); }},
+        {"host_software", [] { return std::string(door.host_software.c_str()); }},
+        {"format", [] { return std::string(door.board.format_name); }},
+        {"holds_phone", [] { return num(door.board.holds_phone); }},
+        {"holds_birth", [] { return num(door.board.holds_birth); }},
+    };
+    auto read = table.find(name);
+    return read == table.end() ? "<no such field " + name + ">" : read->second();
+}
