@@ -114,19 +114,19 @@ void convert_shared_lines(const cfg_raw_lines &raw, quizgate_config &c)
 }
 
 // A directory line: trimmed whole, then in native separators. One longer
-// than a directory field holds is reported and gives an empty field.
+// than `longest` (room is left for the file named behind it) is reported
+// and gives an empty field: found out here, not when a caller has failed.
 template <std::size_t N>
-bool read_dir_line(fixed_text<N> &field, const cfg_whole_line &line, bool cut, int index)
+bool read_dir_line(fixed_text<N> &field, const cfg_whole_line &line, bool cut, int index, std::size_t longest)
 {
     static_assert(N >= cfg_dir_text::capacity());
     cfg_whole_line dir = line;
     trim_line(dir.data());
     field.clear();
-    if (cut || dir.len() > cfg_dir_text::capacity()) {
-        tell_operator("%s line %d: the directory is longer than %zu characters", cfg_file_name, index + 1,
-                      cfg_dir_text::capacity());
+    if (cut || dir.len() > longest) {
+        tell_operator("%s line %d: the directory is longer than %zu characters", cfg_file_name, index + 1, longest);
         console_print("\r\n%s line %d: the directory is longer than %zu characters\r\n", cfg_file_name, index + 1,
-                      cfg_dir_text::capacity());
+                      longest);
         return false;
     }
     field.assign(dir.c_str());
@@ -141,8 +141,8 @@ bool convert_verifier_config(const cfg_raw_lines &raw)
     quizgate_config &c = verifier_config;
     convert_shared_lines(raw, c);
     cut_then_trim(c.notify_user, raw.line[16], c.notify_user.capacity());
-    bool notify_ok = read_dir_line(c.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line);
-    bool log_ok = read_dir_line(c.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
+    bool notify_ok = read_dir_line(c.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line, notice_dir_longest);
+    bool log_ok = read_dir_line(c.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line, log_dir_longest);
     c.skip_level = raw.line[18];
     return notify_ok && log_ok;
 }
@@ -195,8 +195,8 @@ bool convert_setup_config(const cfg_raw_lines &raw, quizgate_config &config)
 {
     convert_shared_lines(raw, config);
     cut_then_trim(config.notify_user, raw.line[16], 4);
-    bool notify_ok = read_dir_line(config.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line);
-    bool log_ok = read_dir_line(config.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line);
+    bool notify_ok = read_dir_line(config.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line, notice_dir_longest);
+    bool log_ok = read_dir_line(config.log_dir, raw.log_dir, raw.log_dir_cut, cfg_log_dir_line, log_dir_longest);
     cut_then_trim(config.skip_level, raw.line[18], 2);
     return notify_ok && log_ok;
 }

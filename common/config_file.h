@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "doorkit/door.h"
 
@@ -40,6 +41,11 @@ enum cfg_read_result { CFG_READ_OK, CFG_OPEN_FAILED, CFG_READ_FAILED };
 using cfg_dir_text = path_text;
 // The notice's file name: the directory, four digits and ".MSG".
 inline constexpr std::size_t notice_name_length = 8;
+// The longest directory lines 16 and 18 may hold: the file named behind it
+// (0001.MSG, QUIZGATE.LOG) must fit a path of the kit whole.
+inline constexpr std::size_t notice_dir_longest = cfg_dir_text::capacity() - notice_name_length;
+inline constexpr std::size_t log_dir_longest =
+    cfg_dir_text::capacity() - std::char_traits<char>::length(log_file_name);
 
 // Reads the 29 lines of `path` without line-end translation (a carriage
 // return stays and goes with the trim). On failure errno says why.

@@ -15,7 +15,6 @@ using namespace doorkit;
 int main(int argc, char **argv)
 {
     platform_start();
-    drain_keys();
     switch (read_setup_command_line(argc, argv, std::getenv("CRVNNODE"))) {
     case SETUP_HELP:
         show_setup_help();
@@ -30,6 +29,7 @@ int main(int argc, char **argv)
         break;
     }
     door_init();
+    drain_keys(); // type-ahead on the caller's line, once it is chosen
     load_setup_config();
     show_title();
     ask_board_kind();

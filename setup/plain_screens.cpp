@@ -113,22 +113,25 @@ bool keep_missing_directory(const directory_text &dir)
 // too, since the verifier would name its files wrongly.
 // `optional`: a board without messages, where a notice is left out when
 // its directory is not there; none or a missing one is taken as it is.
-void edit_directory(const char *label, directory_text &dir, bool optional = false)
+// `longest`: the most the directory may hold, so that the file named
+// behind it fits a path whole.
+void edit_directory(const char *label, directory_text &dir, std::size_t longest, bool optional = false)
 {
     directory_text entry = dir;
     for (;;) {
         edit_in_rows(label, entry);
         native_path(entry.data());
-        if (optional && (entry.empty() || (end_with_separator(entry) && !directory_exists(entry.c_str())))) {
+        bool fits = !entry.empty() && end_with_separator(entry) && entry.len() <= longest;
+        if (optional && (entry.empty() || (fits && !directory_exists(entry.c_str())))) {
             dir = entry;
             return;
         }
         if (entry.empty()) {
             print_text("\001r\001h\001iA DIRECTORY IS NEEDED HERE\r\n\001n");
             entry = dir;
-        } else if (!end_with_separator(entry)) {
+        } else if (!fits) {
             print_text("\001r\001h\001iTHE PATH AND ITS TRAILING / MUST FIT IN %d CHARACTERS\r\n\001n",
-                       static_cast<int>(entry.capacity()));
+                       static_cast<int>(longest));
         } else if (directory_exists(entry.c_str()) || keep_missing_directory(entry)) {
             dir = entry;
             return;
@@ -215,7 +218,7 @@ void screen_credits_paths_and_user()
         console_print("This board's host keeps no message files: without this directory the\r\n");
         console_print("notice is left out, and the log still written. Enter nothing for none.\r\n");
     }
-    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path, !messages);
+    edit_directory("NOTIFY MESSAGE PATH:\r\n", setup_config.notify_path, notice_dir_longest, !messages);
     // Where the board keeps user names, also when they cannot be read here.
     if (door.board.user_names || door.board.host_files_required)
         edit_notify_user();
@@ -224,7 +227,7 @@ void screen_credits_paths_and_user()
     console_print("\r\nEnter the Complete Log Path you would like QUIZGATE.LOG\r\n");
     console_print("to be written to.  INCLUDE the Trailing BACKSLASH\r\n");
     console_print("EXAMPLE: 'c:\\crvn\\data\\logs\\'\r\nTHIS DIRECTORY MUST EXIST!\r\n");
-    edit_directory("LOG FILE PATH:\r\n", setup_config.log_dir);
+    edit_directory("LOG FILE PATH:\r\n", setup_config.log_dir, log_dir_longest);
 }
 
 void screen_skip_level()

@@ -153,12 +153,12 @@ bool append_to_file(int fd, const char *path, const built_lines &lines)
     return ok;
 }
 
-// Builds the lines and appends them to `path` (a message file is opened
-// with the wait for its lock). True only when every byte reached the file.
-bool append_lines_to(const char *path, bool message_file, void (*write_lines)(std::FILE *),
-                     void (*stream_failed)(const char *))
+// Builds the lines and appends them to `path`, waiting for its lock as
+// long as other nodes may hold it (many doors end at once when a host shuts
+// down). True only when every byte reached the file.
+bool append_lines_to(const char *path, void (*write_lines)(std::FILE *), void (*stream_failed)(const char *))
 {
-    int fd = message_file ? nopen_waiting(path, ACCESS_RW_CREATE_APPEND) : nopen(path, ACCESS_RW_CREATE_APPEND);
+    int fd = nopen_waiting(path, ACCESS_RW_CREATE_APPEND);
     if (fd < 0) {
         report_open_error(path);
         return false;
@@ -220,8 +220,8 @@ void write_account_change()
 }
 
 // The confirmations come once each file's lines are safely written. A user
-// to notify that is no four-digit number gets no notice, but the log still
-// gets its entry.
+// to notify that is no four-digit number, or a notice that cannot be
+// written, gets no notice, but the log still gets its entry.
 void send_notice()
 {
     const quizgate_config &c = verifier_config;
@@ -237,14 +237,12 @@ void send_notice()
         name.append(c.notify_user.c_str());
         name.append(".MSG");
         path_text notice = host_new_path("", name.c_str());
-        if (!notice_skipped(notice)) {
-            if (!append_lines_to(notice.c_str(), true, write_notice_lines, notice_stream_failed))
-                return;
+        // A notice that could not be written still leaves the log's entry.
+        if (!notice_skipped(notice) && append_lines_to(notice.c_str(), write_notice_lines, notice_stream_failed))
             put_text("\001yMessage Sent to Sysop\r\n");
-        }
     }
     path_text log = log_file_on_board(c);
-    if (!append_lines_to(log.c_str(), false, write_log_lines, log_stream_failed))
+    if (!append_lines_to(log.c_str(), write_log_lines, log_stream_failed))
         return;
     put_text("\001yLog Updated\r\n");
     if (door.caller_level >= 90)
@@ -306,5 +304,5 @@ void log_left_without_answering(const char *expected, const char *first_answer)
     left_expected = expected;
     left_first_answer = first_answer;
     path_text log = log_file_on_board(verifier_config);
-    append_lines_to(log.c_str(), false, write_left_lines, log_stream_failed);
+    append_lines_to(log.c_str(), write_left_lines, log_stream_failed);
 }

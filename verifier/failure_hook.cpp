@@ -133,6 +133,9 @@ int start_program(const std::string &program, pid_t *pid, int output_fd)
     } else {
         posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     }
+    // Descriptors 0 to 2 only: whatever the host left open (the caller's
+    // socket, terminals of earlier doors) is not the command's to use.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_init(&attr);
     // Caught signals are reset by the exec itself; the door ignores
     // SIGPIPE, and the command starts with every signal at its default,

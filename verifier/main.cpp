@@ -18,7 +18,6 @@ int main(int argc, char **argv)
         door_exit(2);
     }
     platform_start();
-    drain_keys();
     switch (action) {
     case COMMAND_HELP:
         show_help();
@@ -32,6 +31,7 @@ int main(int argc, char **argv)
     case COMMAND_USAGE:
         tell_operator("no node directory: give it as the last argument, or in CRVNNODE");
         show_usage();
+        drain_keys();
         console_key();
         door_exit(0);
     case COMMAND_RUN:
@@ -39,6 +39,9 @@ int main(int argc, char **argv)
         break;
     }
     door_init();
+    // Type-ahead is thrown away on the caller's line, once it is chosen: a
+    // socket line never reads standard input, whose end is no hang-up.
+    drain_keys();
     if (door.local_mode)
         make_up_local_answers();
     load_config();

@@ -174,6 +174,24 @@ std::int64_t next_check_second(std::int64_t start, bool bells_rung)
     return due;
 }
 
+} // namespace
+
+std::int64_t output_wait_deadline(std::int64_t since)
+{
+    if (door.idle_limit == 0)
+        return 0; // start-up has not set the limits yet
+    return next_check_second(since, true);
+}
+
+void note_output_wait_ended(std::int64_t since)
+{
+    bool time_up = time_limit_applies() && output_wait_deadline(since) < since + door.idle_limit;
+    tell_operator("%s on node %d: the caller took no output %s; the door ended", door.caller_name.c_str(),
+                  door.this_node, time_up ? "until the caller's time was up" : "for the idle limit");
+}
+
+namespace {
+
 unsigned ms_until_second(std::int64_t second)
 {
     std::int64_t ms = second * 1000 - platform.wall_ms();

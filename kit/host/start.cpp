@@ -42,7 +42,6 @@ void show_kit_help(const char *program)
 int start(int argc, char **argv)
 {
     platform_start();
-    drain_keys();
     bool debug = false;
     const char *program = argc > 0 ? argv[0] : "door";
     starting = true;
@@ -67,6 +66,7 @@ int start(int argc, char **argv)
             break;
         case DOOR_COMMAND_RUN:
             door_init();
+            drain_keys(); // on the caller's line, once it is chosen
             break;
         }
     } catch (const start_failed &) {

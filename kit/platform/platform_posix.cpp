@@ -57,7 +57,7 @@ termios saved_termios;
 void restore_terminal()
 {
     if (terminal_saved)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios); // no wait for output a caller may never take
 }
 
 void enter_raw_mode()
@@ -73,7 +73,9 @@ void enter_raw_mode()
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    // Type-ahead is thrown away; output still on its way is not waited for.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     std::atexit(restore_terminal);
 }
 
@@ -111,24 +113,109 @@ void install(int sig, void (*handler)(int), int flags)
     sigaction(sig, &sa, nullptr);
 }
 
+timespec wall_clock()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
 timespec timespec_of(std::int64_t ns)
 {
     return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-// Every byte to the line's descriptor as it is, waiting while it is full.
+// The caller's line is written without ever blocking, so that a caller who
+// stops reading cannot hold the node: a socket through send() with
+// MSG_DONTWAIT, standard output through a description of its own opened
+// non-blocking (the host's, which it shares, keeps its flags). Where no
+// such description can be had, each write follows a poll that found room.
+int out_fd = STDOUT_FILENO;
+bool out_is_socket = false;
+bool out_never_blocks = false;
+
+void take_private_output()
+{
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) != 0)
+        return;
+    if (S_ISSOCK(st.st_mode)) {
+        out_is_socket = out_never_blocks = true;
+        return;
+    }
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+        return; // a file takes every byte at once
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", STDOUT_FILENO);
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        out_fd = fd;
+        out_never_blocks = true;
+    }
+}
+
+ssize_t write_some(const char *bytes, std::size_t len)
+{
+    if (out_is_socket)
+        return send(out_fd, bytes, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(out_fd, bytes, len);
+}
+
+int ms_until_wall_second(std::int64_t second)
+{
+    timespec now = wall_clock();
+    std::int64_t ms = (second - now.tv_sec) * 1000 - now.tv_nsec / 1000000;
+    return ms < 0 ? 0 : ms > 24 * 3600 * 1000 ? 24 * 3600 * 1000 : static_cast<int>(ms);
+}
+
+// Waits until the line takes bytes again. False when the caller hung up,
+// SIGTERM or SIGHUP came (they stay blocked between the look at their flag
+// and the sleep, so one cannot slip in between), or the caller's limits ran
+// out first, counted from `stalled_since`.
+bool wait_until_writable(std::int64_t stalled_since)
+{
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGTERM);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    bool writable = false;
+    while (!hung_up) {
+        std::int64_t deadline = output_wait_deadline(stalled_since);
+        int ms = deadline != 0 ? ms_until_wall_second(deadline) : -1;
+        if (ms == 0) {
+            note_output_wait_ended(stalled_since);
+            break;
+        }
+        pollfd p = {out_fd, POLLOUT, 0};
+        timespec limit = timespec_of(static_cast<std::int64_t>(ms) * 1000000);
+        if (ppoll(&p, 1, ms < 0 ? nullptr : &limit, &before) > 0) {
+            writable = true; // a line that is gone says so at the write
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return writable;
+}
+
+// Every byte to the line's descriptor as it is, waiting while it is full,
+// but never past the caller's limits, a hang-up or the host's signal.
 bool write_line_bytes(const char *bytes, std::size_t len)
 {
+    std::int64_t stalled_since = wall_clock().tv_sec;
     while (len > 0) {
-        ssize_t n = write(line_out, bytes, len);
+        if (!out_never_blocks && !wait_until_writable(stalled_since))
+            return false;
+        ssize_t n = write_some(bytes, len);
         if (n > 0) {
             bytes += n;
             len -= static_cast<std::size_t>(n);
+            stalled_since = wall_clock().tv_sec; // the caller is reading
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p = {line_out, POLLOUT, 0};
-            poll(&p, 1, 1000);
+            if (!wait_until_writable(stalled_since))
+                return false;
         } else {
             return false;
         }
@@ -251,13 +338,6 @@ platform_key posix_read_key()
             return key;
         }
     }
-}
-
-timespec wall_clock()
-{
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts;
 }
 
 bool arm_clock_change_timer(int fd)
@@ -502,6 +582,26 @@ const platform_ops posix_platform = {
 
 platform_ops platform = posix_platform;
 
+namespace {
+
+// A host that closed standard input, output or error gets /dev/null in its
+// place, so that no file the door opens later takes that number: the
+// kit's lines for the operator would land in it.
+void open_missing_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
+}
+
+} // namespace
+
 void install_break_handler()
 {
     install(SIGINT, on_console_break, 0); // no SA_RESTART: a break ends sleeps
@@ -513,7 +613,9 @@ void platform_start()
     if (started)
         return;
     started = true;
+    open_missing_standard_descriptors();
     enter_raw_mode();
+    take_private_output();
     std::atexit(flush_at_exit); // before the terminal is restored: handlers run in reverse
     install_break_handler();
     install(SIGHUP, on_hangup, 0);
@@ -819,7 +921,8 @@ bool use_socket_line(int fd, line_kind kind)
     // The descriptor's own flag, not the file's: the host, which shares the
     // socket, sees no change, and a program the door starts gets no line.
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    line_in = line_out = fd;
+    line_in = line_out = out_fd = fd;
+    out_is_socket = out_never_blocks = true;
     line_now = kind;
     line_telnet = telnet_state{};
     if (kind == LINE_TELNET) {

@@ -252,13 +252,13 @@ TEST_F(SetupTest, MissingDirectoryWarnsAndIsKeptOnlyWhenTheOperatorSaysSo)
     EXPECT_EQ(facts_of(cfg_path()), expected);
 }
 
-TEST_F(SetupTest, DirectoryAsLongAsItsFieldIsTypedInRowsAndWrittenWhole)
+TEST_F(SetupTest, LongestDirectoryIsTypedInRowsAndWrittenWhole)
 {
     const std::size_t capacity = decltype(quizgate_config::notify_path)::capacity();
     build_board();
     const file_facts before = facts_of(cfg_path());
     std::string path = "/";
-    while (path.size() < capacity - 1)
+    while (path.size() < notice_dir_longest - 1) // room for 0001.MSG behind it
         path += static_cast<char>('a' + path.size() % 26);
     const std::string keys = erase_field + rows_of(path, capacity);
     start_on_board();

@@ -119,7 +119,7 @@ TEST_F(SetupTest, FullPathWithoutSeparatorIsAskedAgain)
     if (capacity > 79)
         retry += std::string(erase_field) + "\r";
     then(pass, "NOTIFY MESSAGE PATH:",
-         {{"MUST FIT IN " + std::to_string(capacity) + " CHARACTERS", ""}, {"NOTIFY MESSAGE PATH:", retry}});
+         {{"MUST FIT IN " + std::to_string(notice_dir_longest) + " CHARACTERS", ""}, {"NOTIFY MESSAGE PATH:", retry}});
     run_script(pass);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);

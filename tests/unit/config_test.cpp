@@ -120,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"NotifyUserLongerKeepsAFifth", 17, "000123", "00012"},
         line_case{"LogPathGetsFileName", 18, "D:\\CRVN\\LOGS\\", "D:/CRVN/LOGS/QUIZGATE.LOG"},
         line_case{"LogPathLongerThan27Whole", 18, "/a/very/long/path/for/the/logs/", "/a/very/long/path/for/the/logs/QUIZGATE.LOG"},
-        line_case{"LogPath255Whole", 18, "/" + std::string(253, 'L') + "/  \tcomment", "/" + std::string(253, 'L') + "/QUIZGATE.LOG"},
-        line_case{"NotifyPath255Whole", 16, "\\" + std::string(253, 'n') + "\\", "/" + std::string(253, 'n') + "/"},
+        // The longest directories: the file named behind each fits a path of 255.
+        line_case{"LogPath243Whole", 18, "/" + std::string(241, 'L') + "/  \tcomment", "/" + std::string(241, 'L') + "/QUIZGATE.LOG"},
+        line_case{"NotifyPath247Whole", 16, "\\" + std::string(245, 'n') + "\\", "/" + std::string(245, 'n') + "/"},
         // what the reader took before: spaces after a short path go with the trim
         line_case{"ShortPathTrailingSpacesPast27", 16, "/bbs/msgs/" + std::string(40, ' '), "/bbs/msgs/"},
         line_case{"SkipLevel90", 19, "90", "90"},
@@ -141,12 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"WrongMessageTrimmedFirst", 28, "  Wrong!   ", "  Wrong!"}),
     [](const ::testing::TestParamInfo<line_case> &info) { return std::string(info.param.name); });
 
-// A directory that does not fit its field whole is refused, never cut:
-// the field stays empty and the conversion fails after naming the line.
+// A directory that does not fit its field whole with the file named behind
+// it (0001.MSG, QUIZGATE.LOG) is refused, never cut: the field stays empty
+// and the conversion fails after naming the line.
 struct long_dir_case {
     const char *name;
     int line;
     std::string text;
+    int longest;
 };
 
 class LongDirectory : public ConfigReader, public ::testing::WithParamInterface<long_dir_case> {};
@@ -159,11 +162,11 @@ TEST_P(LongDirectory, IsRefusedWithItsLineNumber)
     load(lines);
     EXPECT_FALSE(converted);
     EXPECT_EQ(field_of(tc.line), "");
-    EXPECT_EQ(take_output(), "\r\r\nQUIZGATE.CFG line " + std::to_string(tc.line) +
-                                 ": the directory is longer than 255 characters\r\r\n");
+    const std::string refusal = "QUIZGATE.CFG line " + std::to_string(tc.line) + ": the directory is longer than " +
+                                std::to_string(tc.longest) + " characters";
+    EXPECT_EQ(take_output(), "\r\r\n" + refusal + "\r\r\n");
     // The operator's log gets it too: the door cannot run without it.
-    EXPECT_EQ(fake.operator_lines, std::vector<std::string>{"QUIZGATE.CFG line " + std::to_string(tc.line) +
-                                                            ": the directory is longer than 255 characters"});
+    EXPECT_EQ(fake.operator_lines, std::vector<std::string>{refusal});
     // The other lines are read as ever.
     EXPECT_STREQ(verifier_config.notify_user.c_str(), "0001");
     EXPECT_STREQ(verifier_config.questions.c_str(), "YYY");
@@ -171,11 +174,12 @@ TEST_P(LongDirectory, IsRefusedWithItsLineNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LongDirectory,
-    ::testing::Values(long_dir_case{"Notify256", 16, "/" + std::string(254, 'n') + "/"},
-                      long_dir_case{"Log256", 18, "/" + std::string(254, 'l') + "/"},
+    ::testing::Values(long_dir_case{"Notify248", 16, "/" + std::string(246, 'n') + "/", 247},
+                      long_dir_case{"Log244", 18, "/" + std::string(242, 'l') + "/", 243},
+                      long_dir_case{"Notify256", 16, "/" + std::string(254, 'n') + "/", 247},
                       // longer than the reader holds: counted as too long, whatever follows
-                      long_dir_case{"NotifyOver1023", 16, "/a/" + std::string(1100, ' ') + "x"},
-                      long_dir_case{"LogOver1023Spaces", 18, "/a/" + std::string(1100, ' ')}),
+                      long_dir_case{"NotifyOver1023", 16, "/a/" + std::string(1100, ' ') + "x", 247},
+                      long_dir_case{"LogOver1023Spaces", 18, "/a/" + std::string(1100, ' '), 243}),
     [](const ::testing::TestParamInfo<long_dir_case> &info) { return std::string(info.param.name); });
 
 // The verifier cannot run without its directories: the message, a pause,
@@ -190,14 +194,14 @@ TEST_F(ConfigReader, VerifierEndsWithCodeOneOnALongDirectory)
     ASSERT_EQ(chdir(dir.c_str()), 0);
     type_keys("x");
     EXPECT_EXIT(load_config(), ::testing::ExitedWithCode(1),
-                ::testing::HasSubstr("QUIZGATE.CFG line 18: the directory is longer than 255 characters"));
+                ::testing::HasSubstr("QUIZGATE.CFG line 18: the directory is longer than 243 characters"));
     ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(ConfigReader, NoticeNameFitsBehindTheLongestDirectory)
 {
     std::vector<std::string> lines = sample_config_lines();
-    lines[15] = "/" + std::string(253, 'n') + "/";
+    lines[15] = "/" + std::string(245, 'n') + "/";
     load(lines);
     ASSERT_TRUE(converted);
     fixed_text<cfg_dir_text::capacity() + notice_name_length> name; // as large as the field it is built in

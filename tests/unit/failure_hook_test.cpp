@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +97,26 @@ TEST_F(FailureHook, CallerDataOnlyInTheEnvironment)
     EXPECT_FALSE(path_exists(dir + "x"));
     EXPECT_FALSE(path_exists(dir + "y"));
     EXPECT_EQ(log(), "    On-fail command " + dir + "hook ended with exit status 0\r\n" + call_line(3, 42));
+}
+
+// Whatever the host left open (here a socket pair at descriptors the door
+// does not close on exec, as a caller's socket is) is not the command's:
+// it starts with 0, 1 and 2 only.
+TEST_F(FailureHook, StartsWithTheStandardDescriptorsOnly)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    failure_options.on_fail.assign(
+        script("hook", "ls /proc/$$/fd > '" + dir + "fds'; printf leak >&" + std::to_string(pair[1]) + "\n").c_str());
+    run_failure_hook(5000);
+    char got[8] = {};
+    EXPECT_EQ(recv(pair[0], got, sizeof got, MSG_DONTWAIT), -1) << "the command wrote to the socket: " << got;
+    close(pair[0]);
+    close(pair[1]);
+    std::string fds = read_file(dir + "fds");
+    for (int fd : {pair[0], pair[1]})
+        EXPECT_EQ(("\n" + fds).find("\n" + std::to_string(fd) + "\n"), std::string::npos) << fds;
+    EXPECT_EQ(fds.substr(0, 2), "0\n") << "the command ran and listed its descriptors";
 }
 
 // The command never reads the caller's keys: its input is /dev/null,

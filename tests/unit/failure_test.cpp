@@ -262,13 +262,14 @@ TEST_F(FailureActions, MissingNodeDirectoryStillNoticesAndLogs)
     EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321"));
 }
 
-TEST_F(FailureActions, MissingMessageDirectorySkipsTheLog)
+// The notice that cannot be written loses no log entry.
+TEST_F(FailureActions, MissingMessageDirectoryStillLogs)
 {
     verifier_config.notify_path.assign("nomsgs/");
     send_notice();
-    EXPECT_EQ(take_output(), open_error("nomsgs/0001.MSG"));
+    EXPECT_EQ(take_output(), open_error("nomsgs/0001.MSG") + yellow + "Log Updated" + enter);
     EXPECT_FALSE(path_exists("nomsgs"));
-    EXPECT_FALSE(path_exists("logs/QUIZGATE.LOG"));
+    EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321"));
 }
 
 TEST_F(FailureActions, MissingLogDirectoryAfterTheNotice)

@@ -90,12 +90,12 @@ std::vector<std::string> verifier_values_of(const quizgate_config &c)
     return values_of(r);
 }
 
-// A directory that fills its field, the separator last.
-template <std::size_t N>
-fixed_text<N> longest_directory(char fill)
+// The longest directory a line may hold (room left for the file named
+// behind it), the separator last.
+cfg_dir_text longest_directory(std::size_t longest, char fill)
 {
-    fixed_text<N> dir;
-    dir.assign((std::string(N - 1, fill) + "/").c_str());
+    cfg_dir_text dir;
+    dir.assign((std::string(longest - 1, fill) + "/").c_str());
     return dir;
 }
 
@@ -260,8 +260,8 @@ static quizgate_config empty_colours_record()
 static quizgate_config longest_directories_record()
 {
     quizgate_config c = full_record();
-    c.notify_path = longest_directory<decltype(c.notify_path)::capacity()>('n');
-    c.log_dir = longest_directory<decltype(c.log_dir)::capacity()>('l');
+    c.notify_path = longest_directory(notice_dir_longest, 'n');
+    c.log_dir = longest_directory(log_dir_longest, 'l');
     return c;
 }
 
@@ -301,13 +301,14 @@ TEST_F(SetupConfigFile, InstallerKeepsTheBareLogDirectoryAndTheSkipLevelText)
     EXPECT_STREQ(c.skip_level.c_str(), " 7");
 }
 
-// Directories of any length up to 255 go through the installer whole, both
+// Directories of the longest lengths (room left for 0001.MSG and
+// QUIZGATE.LOG in a path of 255) go through the installer whole, both
 // ways; the verifier reads what the installer wrote.
-TEST_F(SetupConfigFile, DirectoriesOf255CharactersRoundTripWhole)
+TEST_F(SetupConfigFile, LongestDirectoriesRoundTripWhole)
 {
     quizgate_config c;
-    const std::string notify = "/" + std::string(253, 'm') + "/";
-    const std::string logs = "/" + std::string(253, 'l') + "/";
+    const std::string notify = "/" + std::string(245, 'm') + "/";
+    const std::string logs = "/" + std::string(241, 'l') + "/";
     c.notify_path = notify.c_str();
     c.log_dir = logs.c_str();
     c.notify_user = "0001";
@@ -339,7 +340,7 @@ TEST_F(SetupConfigFile, TooLongDirectoryStartsEmptyAfterAPause)
     EXPECT_STREQ(c.notify_path.c_str(), "");
     EXPECT_STREQ(c.log_dir.c_str(), "../logs/");
     EXPECT_STREQ(c.notify_user.c_str(), "0001");
-    EXPECT_NE(take_output().find("QUIZGATE.CFG line 16: the directory is longer than 255 characters"), std::string::npos);
+    EXPECT_NE(take_output().find("QUIZGATE.CFG line 16: the directory is longer than 247 characters"), std::string::npos);
     EXPECT_TRUE(fake.keys.empty()) << "the pause took its key";
 }
 

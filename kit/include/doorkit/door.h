@@ -295,6 +295,14 @@ char *format_thousands(std::uint32_t value, char *out);
 // door.started_at, never below 0.
 long seconds_left_now();
 
+// The wall-clock second at which a write to the caller that has found no
+// room since the second `since` gives up: the idle limit counted from then
+// or the caller's time limit, whichever comes first; 0 before start-up has
+// set the limits (no limit then).
+std::int64_t output_wait_deadline(std::int64_t since);
+// Tells the operator that such a write ran into the caller's limits.
+void note_output_wait_ended(std::int64_t since);
+
 // The attribute bits of set_attr: foreground 0-7, bright, background (the
 // colour times 16), blinking.
 inline constexpr std::uint8_t ATTR_FOREGROUND = 0x07;
