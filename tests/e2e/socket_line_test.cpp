@@ -6,8 +6,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+
+#include <thread>
 
 #include "question_run.h"
 
@@ -113,6 +116,19 @@ protected:
         write_file(board.node_dir + "DOOR32.SYS", join_lines(door32_lines(comm_type, handle)));
     }
 
+    // Starts the door through a shell that gives its standard input as
+    // `redirection` makes it ("</dev/null", "<&-").
+    void start_with_input(pty_session &s, const std::string &redirection, const std::vector<std::string> &args)
+    {
+        session_options o;
+        o.program = "/bin/sh";
+        o.args = {"-c", "exec \"$0\" \"$@\" " + redirection, QUIZGATE_BIN};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.cwd = board.door_dir;
+        o.stderr_path = stderr_path;
+        ASSERT_TRUE(start_session(s, o));
+    }
+
     // The host has the caller again once the door is done.
     void expect_host_still_has_the_caller()
     {
@@ -197,6 +213,118 @@ TEST_F(SocketLine, NamedSocketThatIsNoSocketEndsTheRun)
     start(s, {board.node_dir, "--socket", "0"});
     EXPECT_EQ(wait_exit(s), 1);
     EXPECT_NE(read_file(stderr_path).find("quizgate: can't use the caller's socket 0: Socket operation on non-socket"),
+              std::string::npos)
+        << read_file(stderr_path);
+}
+
+// Hosts often start a socket door with standard input at its end or
+// closed: the line is the socket, and standard input is never read.
+struct stdin_case {
+    const char *name;
+    const char *line;        // "door32", or the option naming the socket
+    const char *redirection; // of the door's standard input
+};
+void PrintTo(const stdin_case &c, std::ostream *os) { *os << c.name; }
+
+class SocketWithoutInput : public SocketLine, public ::testing::WithParamInterface<stdin_case> {};
+
+TEST_P(SocketWithoutInput, ServesTheCaller)
+{
+    const stdin_case &tc = GetParam();
+    make_caller_socket();
+    build_board();
+    std::vector<std::string> args = {board.node_dir, "--no-pause-at-end"};
+    if (std::string(tc.line) == "door32")
+        write_door32(2, host_end);
+    else
+        args.insert(args.end(), {tc.line, std::to_string(host_end)});
+    pty_session s;
+    start_with_input(s, tc.redirection, args);
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.text() << read_file(stderr_path);
+    caller.send("4567\r");
+    ASSERT_TRUE(caller.wait_for("You passed with Flying Colors")) << caller.text() << read_file(stderr_path);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_FALSE(path_exists(log_path())) << read_file(log_path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SocketWithoutInput,
+                         ::testing::Values(stdin_case{"Door32InputAtEnd", "door32", "</dev/null"},
+                                           stdin_case{"Door32InputClosed", "door32", "<&-"},
+                                           stdin_case{"SocketInputAtEnd", "--socket", "</dev/null"},
+                                           stdin_case{"RawSocketInputClosed", "--raw-socket", "<&-"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A caller who floods the door with Ctrl-U (each lists who is on) and never
+// reads fills the socket; the door must still leave at its limits, logging
+// the departure, and at once when the host sends SIGTERM.
+class CallerStopsReading : public SocketLine {
+protected:
+    // The door's end of the socket holds little, so that it fills soon.
+    void start_flooded(pty_session &s)
+    {
+        make_caller_socket();
+        int small = 4096;
+        ASSERT_EQ(setsockopt(host_end, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+        build_board();
+        start(s, {board.node_dir, "--raw-socket", std::to_string(host_end)});
+        ASSERT_TRUE(caller.wait_for(phone_prompt)) << read_file(stderr_path);
+        for (int i = 0; i < 20000; ++i)
+            if (::send(caller.fd, "\x15", 1, MSG_DONTWAIT) != 1)
+                break; // the door has stopped reading too
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(still_running(s)) << "the door is stuck in a write to the caller";
+        int unread = 0;
+        ASSERT_EQ(ioctl(caller.fd, FIONREAD, &unread), 0);
+        ASSERT_GT(unread, 4096) << "the caller's side is full";
+    }
+
+    void expect_departure_logged()
+    {
+        EXPECT_NE(read_file(log_path()).find("And Expected 4567 But User Left Without Answering"), std::string::npos)
+            << read_file(log_path());
+    }
+};
+
+TEST_F(CallerStopsReading, SigtermEndsTheDoorAtOnce)
+{
+    pty_session s;
+    start_flooded(s);
+    auto sent = clock_type::now();
+    send_signal(s, SIGTERM);
+    EXPECT_EQ(wait_exit(s, 3000), 128 + SIGTERM);
+    EXPECT_LT(clock_type::now() - sent, std::chrono::seconds(2));
+    expect_departure_logged();
+}
+
+// The same on a terminal whose host stops reading it: the door's writes
+// fill the terminal, and SIGTERM still ends it at once (nothing here reads
+// the terminal until the door has ended).
+TEST_F(CallerStopsReading, TerminalNobodyReadsIsLeftAtSigterm)
+{
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir});
+    ASSERT_TRUE(wait_for_output(s, phone_prompt)) << s.raw << read_file(stderr_path);
+    send_keys(s, std::string(1000, '\x15'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(still_running(s));
+    auto sent = clock_type::now();
+    send_signal(s, SIGTERM);
+    while (still_running(s) && clock_type::now() - sent < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(still_running(s)) << "the door is stuck in a write to its terminal";
+    EXPECT_EQ(wait_exit(s), 128 + SIGTERM);
+    expect_departure_logged();
+}
+
+TEST_F(CallerStopsReading, TimeLimitEndsTheDoor)
+{
+    options.door_sys_drop.seconds_left = "4";
+    pty_session s;
+    start_flooded(s);
+    EXPECT_EQ(wait_exit(s, 8000), 0);
+    expect_departure_logged();
+    EXPECT_NE(read_file(stderr_path).find("the caller took no output until the caller's time was up"),
               std::string::npos)
         << read_file(stderr_path);
 }
