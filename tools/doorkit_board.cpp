@@ -251,6 +251,55 @@ void write_waiting_message(const request &r, const board_layout &b, const board_
                "\001w\001h\0014Lunch at noon?\001n\r\n");
 }
 
+// A board this tool made holds this file, so that making it again may
+// empty the directory: any other directory with files in it is refused.
+constexpr const char *board_mark = ".doorkit-board";
+
+// DIR ready for a new board: made when missing, emptied when it is a board
+// made before, left alone (false, after saying why) otherwise.
+bool prepare_directory(const std::filesystem::path &dir)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(dir, error);
+    if (fs::exists(status) && !fs::is_directory(status))
+        return fail("is there and is no directory; give a new or empty one", dir.c_str());
+    if (!fs::exists(status)) {
+        if (!fs::create_directories(dir, error) && error)
+            return fail(("can't make the directory (" + error.message() + ")").c_str(), dir.c_str());
+        return true;
+    }
+    bool marked = fs::exists(dir / board_mark, error);
+    if (!marked && !fs::is_empty(dir, error))
+        return fail("holds files that doorkit-board did not make; give a new or empty directory", dir.c_str());
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir, error))
+        fs::remove_all(entry.path(), error);
+    if (error)
+        return fail(("can't empty the board made before (" + error.message() + ")").c_str(), dir.c_str());
+    return true;
+}
+
+// The board's files; false, after saying why, when one cannot be written.
+bool make_whole_board(const request &r, const std::filesystem::path &dir, std::string &node1_drop)
+{
+    try {
+        write_file((dir / board_mark).string(), "made by doorkit-board\n");
+        board_options o = options_of(r);
+        board_layout b = make_board(dir.string(), o);
+        for (int node = 1; node <= r.nodes; ++node) {
+            std::string drop = write_drop_file(r, b, o, node);
+            if (node == 1)
+                node1_drop = drop;
+        }
+        write_waiting_message(r, b, o);
+    } catch (const std::exception &e) {
+        return fail("can't make the board", e.what());
+    }
+    if (!std::filesystem::exists(node1_drop))
+        return fail("could not write", node1_drop.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -264,21 +313,10 @@ int main(int argc, char **argv)
     if (!read_request(argc, argv, r))
         return 2;
     std::error_code error;
-    std::filesystem::path dir = std::filesystem::absolute(r.dir, error);
-    remove_tree(dir.string());
-    board_options o = options_of(r);
-    board_layout b = make_board(dir.string(), o);
+    std::filesystem::path dir = std::filesystem::absolute(r.dir, error).lexically_normal();
     std::string node1_drop;
-    for (int node = 1; node <= r.nodes; ++node) {
-        std::string drop = write_drop_file(r, b, o, node);
-        if (node == 1)
-            node1_drop = drop;
-    }
-    write_waiting_message(r, b, o);
-    if (!std::filesystem::exists(node1_drop)) {
-        fail("could not write", node1_drop.c_str());
+    if (!prepare_directory(dir) || !make_whole_board(r, dir, node1_drop))
         return 1;
-    }
-    std::printf("cd %s && DOOR --dropfile %s\n", b.door_dir.c_str(), node1_drop.c_str());
+    std::printf("cd %s && DOOR --dropfile %s\n", (dir / "door/").c_str(), node1_drop.c_str());
     return 0;
 }

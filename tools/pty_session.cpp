@@ -80,24 +80,110 @@ void append_screen_byte(const pty_session &s, std::string &out, unsigned char by
     out.append(utf8, doorkit::cp437_to_utf8(byte, utf8));
 }
 
+// The screen library takes at most 16 parameters in a control sequence
+// (more overrun its memory in some versions). A colour sequence (SGR) with
+// more is sent as several, never splitting a 38/48/58 colour's own
+// parameters; any other sequence with more means nothing and is left out.
+constexpr std::size_t screen_most_parameters = 16;
+// A sequence still without its final byte after this many is no sequence.
+constexpr std::size_t longest_sequence = 512;
+
+std::vector<std::string> parameters_of(const std::string &text)
+{
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == ';')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// How many parameters the colour starting at `i` takes: 38;5;n is three,
+// 38;2;r;g;b five, anything else one.
+std::size_t colour_group(const std::vector<std::string> &p, std::size_t i)
+{
+    if ((p[i] != "38" && p[i] != "48" && p[i] != "58") || i + 1 >= p.size())
+        return 1;
+    std::size_t n = p[i + 1] == "5" ? 3 : p[i + 1] == "2" ? 5 : 1;
+    return i + n <= p.size() ? n : p.size() - i;
+}
+
+void split_colour_sequence(const std::string &text, std::string &out)
+{
+    std::vector<std::string> p = parameters_of(text);
+    std::string chunk;
+    std::size_t in_chunk = 0;
+    for (std::size_t i = 0; i < p.size();) {
+        std::size_t n = colour_group(p, i);
+        if (in_chunk + n > screen_most_parameters) {
+            out += "\x1b[" + chunk + "m";
+            chunk.clear();
+            in_chunk = 0;
+        }
+        for (std::size_t k = 0; k < n; ++k, ++i)
+            chunk += (in_chunk++ ? ";" : "") + p[i];
+    }
+    out += "\x1b[" + chunk + "m";
+}
+
+// The control sequence ESC [ ... at `i` of the output: false while it has
+// not all arrived. `end` is then the byte after it.
+bool whole_sequence(const std::string &raw, std::size_t i, std::size_t &end)
+{
+    for (end = i + 2; end < raw.size(); ++end) {
+        unsigned char c = static_cast<unsigned char>(raw[end]);
+        if (c >= 0x40 && c <= 0x7E) {
+            ++end;
+            return true;
+        }
+        if (c < 0x20 || end - i > longest_sequence)
+            return true; // broken off: the screen library sorts it out
+    }
+    return false;
+}
+
 // The screen library reads ESC [s as a margin setting and ignores ESC [u;
 // a caller's terminal saves and restores the cursor with them. They reach
-// the screen as ESC 7 and ESC 8, which mean the same. A sequence split
-// between two reads waits for its rest.
+// the screen as ESC 7 and ESC 8, which mean the same.
+void append_sequence(const std::string &sequence, std::string &out)
+{
+    if (sequence == "\x1b[s" || sequence == "\x1b[u") {
+        out += sequence[2] == 's' ? "\x1b" "7" : "\x1b" "8";
+        return;
+    }
+    unsigned char last = static_cast<unsigned char>(sequence.back());
+    bool ended = sequence.size() > 2 && last >= 0x40 && last <= 0x7E; // else broken off by a control byte
+    std::string text = sequence.substr(2, sequence.size() - (ended ? 3 : 2));
+    if (parameters_of(text).size() <= screen_most_parameters) {
+        out += sequence;
+        return;
+    }
+    bool plain_colours = ended && last == 'm' && text.find_first_not_of("0123456789;:") == std::string::npos;
+    if (plain_colours)
+        split_colour_sequence(text, out);
+}
+
+// A sequence split between two reads waits for its rest.
 void render(pty_session &s)
 {
     std::string out;
     std::size_t i = s.rendered;
-    for (; i < s.raw.size(); ++i) {
+    while (i < s.raw.size()) {
         std::size_t left = s.raw.size() - i;
-        if (s.raw[i] == '\x1b' && left < 3 && s.raw.compare(i, left, std::string("\x1b[", left)) == 0)
+        if (s.raw[i] == '\x1b' && left < 2)
             break;
-        if (s.raw.compare(i, 3, "\x1b[s") == 0 || s.raw.compare(i, 3, "\x1b[u") == 0) {
-            out += s.raw[i + 2] == 's' ? "\x1b" "7" : "\x1b" "8";
-            i += 2;
+        if (s.raw.compare(i, 2, "\x1b[") == 0) {
+            std::size_t end = 0;
+            if (!whole_sequence(s.raw, i, end))
+                break;
+            append_sequence(s.raw.substr(i, end - i), out);
+            i = end;
             continue;
         }
         append_screen_byte(s, out, static_cast<unsigned char>(s.raw[i]));
+        ++i;
     }
     s.rendered = i;
     vterm_input_write(s.vt, out.data(), out.size());

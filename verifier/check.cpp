@@ -132,12 +132,12 @@ void check_line()
     switch (door.line_named) {
     case LINE_NAMED_SOCKET:
     case LINE_NAMED_RAW_SOCKET:
-        if (is_open_socket(door.line_named_socket))
+        if (is_connected_stream_socket(door.line_named_socket))
             say("socket %d, %s", door.line_named_socket,
                 door.line_named == LINE_NAMED_SOCKET ? "telnet" : "raw (its host cleans telnet)");
         else
-            stop("socket %d named on the command line is not an open socket: %s", door.line_named_socket,
-                 std::strerror(errno));
+            stop("socket %d named on the command line is not a connected stream socket: %s",
+                 door.line_named_socket, std::strerror(errno));
         break;
     case LINE_NAMED_CONNECT:
         say("a connection to %s at start (not tried now)", door.line_named_target.c_str());
@@ -145,12 +145,17 @@ void check_line()
     case LINE_AS_DROPFILE_SAYS:
         if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 1)
             stop("DOOR32.SYS names a serial line (comm type 1), which the door cannot use");
+        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 && !door.comm_handle_valid)
+            stop("DOOR32.SYS line 2, \"%s\", is not a socket's descriptor number: the door would not start",
+                 door.comm_handle_text.c_str());
+        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 && door.comm_handle < 0)
+            say("DOOR32.SYS names no socket (-1): the door would use standard input and output");
         else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 &&
-                 is_open_socket(door.comm_handle))
+                 is_connected_stream_socket(door.comm_handle))
             say("telnet socket %d, named by DOOR32.SYS", static_cast<int>(door.comm_handle));
         else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2)
-            say("DOOR32.SYS names socket %d, which is not an open socket here: the door would use standard input "
-                "and output", static_cast<int>(door.comm_handle));
+            say("DOOR32.SYS names socket %d, which is not a connected stream socket here: the door would start "
+                "only when the host hands it one", static_cast<int>(door.comm_handle));
         if (!(door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type != 0))
             describe_console();
         break;

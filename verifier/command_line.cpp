@@ -59,18 +59,17 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
             continue;
         }
         if (i + 1 == argc) {
-            std::fprintf(stderr, "quizgate: %s needs a value\n", argv[i]);
+            tell_starter("%s needs a value", argv[i]);
             return false;
         }
         const char *value = argv[++i];
         if (exit_option && !parse_exit_code(value, failure_options.fail_exit)) {
-            std::fprintf(stderr, "quizgate: --fail-exit takes a number from 0 to 255, not \"%s\"\n", value);
+            tell_starter("--fail-exit takes a number from 0 to 255, not \"%s\"", value);
             return false;
         }
         if (command_option) {
             if (std::strlen(value) > failure_options.on_fail.capacity() || !*value) {
-                std::fprintf(stderr, "quizgate: --on-fail takes a command of 1 to %zu characters\n",
-                             failure_options.on_fail.capacity());
+                tell_starter("--on-fail takes a command of 1 to %zu characters", failure_options.on_fail.capacity());
                 return false;
             }
             failure_options.on_fail.assign(value);

@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     if (action == COMMAND_CHECK)
         run_check(); // on the system operator's own terminal, as it is
     if (action == COMMAND_USAGE && failure_options.check) {
-        std::fprintf(stderr, "quizgate: --check needs the node directory or --dropfile\n");
+        tell_starter("--check needs the node directory or --dropfile");
         door_exit(2);
     }
     platform_start();

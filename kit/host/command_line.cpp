@@ -75,14 +75,14 @@ void take_node_directory(const char *dir)
 // command line reads it there.
 void refuse_option(const char *arg)
 {
-    std::fprintf(stderr, "%s: unknown option '%s'\n", program_invocation_short_name, arg);
+    tell_starter("unknown option '%s'", arg);
 }
 
 // An option's value: false after a line on standard error when it has none.
 bool take_value(int argc, const char *const *argv, int &i, const char *&value)
 {
     if (i + 1 == argc) {
-        std::fprintf(stderr, "%s: %s needs a value\n", program_invocation_short_name, argv[i]);
+        tell_starter("%s needs a value", argv[i]);
         return false;
     }
     value = argv[++i];
@@ -91,16 +91,23 @@ bool take_value(int argc, const char *const *argv, int &i, const char *&value)
 
 bool parse_descriptor(const char *option, const char *text, int &fd)
 {
-    char *end = nullptr;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (!std::isdigit(static_cast<unsigned char>(*text)) || *end || errno || value > 65535) {
-        std::fprintf(stderr, "%s: %s takes a descriptor number, not \"%s\"\n", program_invocation_short_name, option,
-                     text);
+    std::uint32_t value = 0;
+    if (!parse_whole_number(text, 65535, value)) {
+        tell_starter("%s takes a descriptor number, not \"%s\"", option, text);
         return false;
     }
     fd = static_cast<int>(value);
     return true;
+}
+
+// A target without a '/' is HOST:PORT, its port a number from 1 to 65535.
+bool connect_target_has_port(const char *target)
+{
+    if (std::strchr(target, '/'))
+        return true; // a Unix socket's path
+    const char *colon = std::strrchr(target, ':');
+    std::uint32_t port = 0;
+    return colon && colon != target && parse_whole_number(colon + 1, 65535, port) && port >= 1;
 }
 
 // --socket FD, --raw-socket FD, --connect TARGET; the last one given wins.
@@ -113,8 +120,13 @@ bool take_line_option(int argc, const char *const *argv, int &i)
         return false;
     if (std::strcmp(option, "--connect") == 0) {
         if (!*value || std::strlen(value) > door.line_named_target.capacity()) {
-            std::fprintf(stderr, "%s: --connect takes HOST:PORT or a socket's path of 1 to %zu characters\n",
-                         program_invocation_short_name, door.line_named_target.capacity());
+            tell_starter("--connect takes HOST:PORT or a socket's path of 1 to %zu characters",
+                         door.line_named_target.capacity());
+            return false;
+        }
+        if (!connect_target_has_port(value)) {
+            tell_starter("--connect takes HOST:PORT with a port from 1 to 65535, or a socket's path, not \"%s\"",
+                         value);
             return false;
         }
         door.line_named = LINE_NAMED_CONNECT;

@@ -42,6 +42,17 @@ void take_answers_beside(const char *path, const std::string &alias)
         door.answers_path.assign(door_sys.c_str());
 }
 
+// Line 2: -1 for no socket, else the descriptor as a whole decimal number;
+// anything else is kept as written, for start-up to refuse when the line
+// is to be used.
+void read_comm_handle(const std::string &handle)
+{
+    std::uint32_t fd = 0;
+    door.comm_handle_text.assign(handle.c_str());
+    door.comm_handle_valid = handle == "-1" || parse_whole_number(handle.c_str(), 65535, fd);
+    door.comm_handle = handle == "-1" || !door.comm_handle_valid ? -1 : static_cast<std::int32_t>(fd);
+}
+
 } // namespace
 
 bool read_door32_sys(const char *path)
@@ -51,8 +62,7 @@ bool read_door32_sys(const char *path)
         return false;
     clear_xtrn_fields();
     door.comm_type = static_cast<std::uint8_t>(number_at(lines, 1, 255));
-    std::string handle = line_at(lines, 2);
-    door.comm_handle = handle.empty() || handle[0] == '-' ? -1 : static_cast<std::int32_t>(number_at(lines, 2, 65535));
+    read_comm_handle(line_at(lines, 2));
     door.host_software.assign(line_at(lines, 4).c_str());
     door.caller_number = static_cast<std::uint16_t>(number_at(lines, 5, 65535));
     set_caller_name(line_at(lines, 6), line_at(lines, 7));

@@ -1,7 +1,9 @@
 // Start-up: the caller's data from the drop file (see formats.cpp), the
 // optional INTRCRVN.DAT, NODE.DAB opened for the run, the record width of
 // the user-name file, and the board description those make.
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -57,6 +59,7 @@ void open_node_file()
     path_text path = host_path(door.node_status_dir.c_str(), "NODE.DAB");
     door.board.node_records = false;
     kit.node_handle = -1;
+    std::fill(std::begin(kit.node_read_known), std::end(kit.node_read_known), false);
     if (door.local_mode || (!door.board.host_files_required && !file_exists(path.c_str())))
         return;
     kit.node_handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -93,8 +96,7 @@ void probe_name_width()
 // standard error.
 [[noreturn]] void line_failure(const char *what, const char *name, int error)
 {
-    note_error("%s %s: %s", what, name, std::strerror(error));
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error_text());
+    tell_starter("%s %s: %s", what, name, std::strerror(error));
     fail_start();
 }
 
@@ -114,8 +116,14 @@ void open_named_line()
             line_failure("can't use the caller's socket", name, errno);
         return;
     case LINE_NAMED_CONNECT: {
+        // connect_line says why it failed: a name that does not resolve, no
+        // answer in time, the system's reason.
         int fd = connect_line(door.line_named_target.c_str());
-        if (fd < 0 || !use_socket_line(fd, LINE_RAW_SOCKET))
+        if (fd < 0) {
+            tell_starter("%s", error_text());
+            fail_start();
+        }
+        if (!use_socket_line(fd, LINE_RAW_SOCKET))
             line_failure("can't connect to", door.line_named_target.c_str(), errno);
         return;
     }
@@ -123,25 +131,36 @@ void open_named_line()
 }
 
 // DOOR32.SYS's comm type: 0 standard input and output, 2 the telnet socket
-// it names. A socket that is not open (a host that wrote -1) leaves the
-// line on standard input and output, and says so.
+// it names. A host that names no socket (-1) leaves the line on standard
+// input and output, and it says so; a line 2 that is no descriptor number,
+// or one that is no connected stream socket, ends the run: a caller who
+// cannot be asked must not pass.
 void open_dropfile_line()
 {
     if (door.line_named != LINE_AS_DROPFILE_SAYS || door.dropfile_kind != DROPFILE_DOOR32_SYS)
         return;
     if (door.comm_type == 1) {
-        note_error("%s names a serial line (comm type 1), which the door cannot use; give it the caller's line "
-                   "on standard input and output (comm type 0) or a telnet socket (2)",
-                   door.dropfile_path.c_str());
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error_text());
+        tell_starter("%s names a serial line (comm type 1), which the door cannot use; give it the caller's line "
+                     "on standard input and output (comm type 0) or a telnet socket (2)",
+                     door.dropfile_path.c_str());
         fail_start();
     }
     if (door.comm_type != 2)
         return;
+    if (!door.comm_handle_valid) {
+        tell_starter("%s line 2: \"%s\" is not a socket's descriptor number", door.dropfile_path.c_str(),
+                     door.comm_handle_text.c_str());
+        fail_start();
+    }
+    if (door.comm_handle < 0) {
+        tell_operator("%s names no socket (-1): the caller's line is standard input and output",
+                      door.dropfile_path.c_str());
+        return;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(door.comm_handle));
     if (!use_socket_line(door.comm_handle, LINE_TELNET))
-        tell_operator("%s names socket %d, which is not an open socket (%s): the caller's line is standard "
-                      "input and output",
-                      door.dropfile_path.c_str(), static_cast<int>(door.comm_handle), std::strerror(errno));
+        line_failure((std::string(door.dropfile_path.c_str()) + " names socket").c_str(), name, errno);
 }
 
 void set_kit_defaults()

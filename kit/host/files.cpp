@@ -3,6 +3,7 @@
 // directory look-ups.
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,6 +115,18 @@ std::uint32_t parse_number(const char *text)
     for (; *p >= '0' && *p <= '9'; ++p)
         value = value * 10 + static_cast<std::uint32_t>(*p - '0');
     return negative ? 0u - value : value;
+}
+
+bool parse_whole_number(const char *text, std::uint32_t most, std::uint32_t &value)
+{
+    std::size_t len = std::strlen(text);
+    if (len == 0 || len > 10 || std::strspn(text, "0123456789") != len)
+        return false;
+    unsigned long long whole = std::strtoull(text, nullptr, 10);
+    if (whole > most)
+        return false;
+    value = static_cast<std::uint32_t>(whole);
+    return true;
 }
 
 bool file_exists(const char *path)

@@ -1,6 +1,7 @@
 // Node records in NODE.DAB (15 bytes a node, little-endian), their status
 // lines and the list of who is on line.
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,30 @@ bool write_record_bytes(const unsigned char *bytes, long offset)
     return true;
 }
 
+std::size_t first_record_at(long offset) { return static_cast<std::size_t>(offset) / node_record_size; }
+
+// Every record of the range, as read whole, for later looks.
+void remember_records(long offset, const unsigned char *bytes, std::size_t len)
+{
+    std::size_t first = first_record_at(offset);
+    for (std::size_t i = 0; i < len / node_record_size && first + i < 255; ++i) {
+        std::memcpy(kit.node_reads + (first + i) * node_record_size, bytes + i * node_record_size,
+                    node_record_size);
+        kit.node_read_known[first + i] = true;
+    }
+}
+
+// The remembered records of the range; false when one was never read whole.
+bool recall_records(long offset, unsigned char *bytes, std::size_t len)
+{
+    std::size_t first = first_record_at(offset), count = len / node_record_size;
+    for (std::size_t i = first; i < first + count; ++i)
+        if (i >= 255 || !kit.node_read_known[i])
+            return false;
+    std::memcpy(bytes, kit.node_reads + first * node_record_size, len);
+    return true;
+}
+
 // The locked read: an exclusive lock on the bytes, kept for write_node.
 bool read_locked(long offset, unsigned char *bytes, std::size_t len)
 {
@@ -114,24 +139,33 @@ bool read_locked(long offset, unsigned char *bytes, std::size_t len)
     bool whole = read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
     if (!whole)
         unlock_range(kit.node_handle, offset, span);
+    else
+        remember_records(offset, bytes, len);
     return whole;
 }
 
 // A look without the exclusive lock waits for a shared lock on the bytes,
 // up to the locked read's whole time and woken the moment a writer lets
 // go: a plain read could catch a writer half-way through a record, with
-// half of each. A host that keeps a record locked all that time (longer than
-// any update) is read past: the bytes as they are, so a node's status is
-// still shown. (This process never looks at a range it holds for
-// write_node: both locks belong to the same open file, and the shared one
-// would take the other's place.)
+// half of each. When another node keeps a record locked all that time, the
+// look gives the record as this run last read it whole, or, never having
+// read it, says the record is busy. (This process never looks at a range
+// it holds for write_node: both locks belong to the same open file, and
+// the shared one would take the other's place.)
 bool look_at(long offset, unsigned char *bytes, std::size_t len)
 {
     long span = static_cast<long>(len);
     share_result shared = platform.wait_lock_range(kit.node_handle, offset, span, false, node_look_wait_ns);
+    if (shared != SHARE_OK) {
+        if (recall_records(offset, bytes, len))
+            return true;
+        errno = shared == SHARE_DENIED ? EBUSY : errno;
+        return false;
+    }
     bool whole = read_at(kit.node_handle, offset, reinterpret_cast<char *>(bytes), len) == len;
-    if (shared == SHARE_OK)
-        unlock_range(kit.node_handle, offset, span);
+    unlock_range(kit.node_handle, offset, span);
+    if (whole)
+        remember_records(offset, bytes, len);
     return whole;
 }
 
@@ -335,6 +369,8 @@ bool write_node(int node, const node_record &record)
     bool written = write_record_bytes(bytes, offset);
     if (!written && have_old)
         write_record_bytes(old_bytes, offset);
+    if (written)
+        remember_records(offset, bytes, sizeof bytes);
     unlock_range(kit.node_handle, offset, node_record_size);
     if (!written) {
         tell_operator_failure("can't write the NODE.DAB record of node", std::to_string(node).c_str(), errno);

@@ -16,34 +16,48 @@ namespace {
 // The last failure told to the operator: what error_text() returns.
 fixed_text<1023> last_error;
 
-} // namespace
-
-void tell_operator(const char *format, ...)
+// Formats the line into last_error. Control bytes from a path, a drop file
+// or a command line must not reach the host's log or a terminal as
+// commands: each becomes '?'.
+void note_cleaned(const char *format, va_list args)
 {
     formatted_text line;
-    va_list args;
-    va_start(args, format);
     vformat_text(line, format, args);
-    va_end(args);
-    // Control bytes from a path or a drop file must not reach the host's log
-    // as terminal commands.
     for (char *at = line.bytes; *at; ++at)
         if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F)
             *at = '?';
     last_error.assign(line.bytes);
-    platform.operator_line(line.bytes);
+}
+
+} // namespace
+
+void tell_operator(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    note_cleaned(format, args);
+    va_end(args);
+    platform.operator_line(last_error.c_str());
+}
+
+void tell_starter(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    note_cleaned(format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, last_error.c_str());
+    std::fflush(stderr);
 }
 
 const char *error_text() { return last_error.c_str(); }
 
 void note_error(const char *format, ...)
 {
-    formatted_text line;
     va_list args;
     va_start(args, format);
-    vformat_text(line, format, args);
+    note_cleaned(format, args);
     va_end(args);
-    last_error.assign(line.bytes);
 }
 
 void tell_operator_failure(const char *what, const char *path, int error)

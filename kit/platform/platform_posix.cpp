@@ -840,7 +840,7 @@ namespace {
 
 } // namespace
 
-bool is_open_socket(int fd)
+bool is_connected_stream_socket(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -849,46 +849,94 @@ bool is_open_socket(int fd)
         errno = ENOTSOCK;
         return false;
     }
-    return true;
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0)
+        return false;
+    if (type != SOCK_STREAM) {
+        errno = ESOCKTNOSUPPORT; // a datagram socket carries no caller
+        return false;
+    }
+    sockaddr_storage peer;
+    len = sizeof peer;
+    return getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0; // ENOTCONN for a listener
 }
 
 namespace {
 
+// A host waiting for the door answers at once; one that does not is given
+// up after this long, so that the node is not held.
+constexpr int connect_limit_seconds = 10;
+
+// Connects `fd` within the time left before `deadline_ns` (monotonic): the
+// system bounds a blocking connect by the socket's send timeout, which is
+// cleared again after, for the line's own writes.
+bool connect_within(int fd, const sockaddr *address, socklen_t len, std::int64_t deadline_ns)
+{
+    std::int64_t left = deadline_ns - posix_monotonic_ns();
+    if (left <= 0) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    timeval limit = {static_cast<time_t>(left / 1000000000), static_cast<suseconds_t>(left % 1000000000 / 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    bool connected = connect(fd, address, len) == 0;
+    if (!connected && (errno == EINPROGRESS || errno == EAGAIN))
+        errno = ETIMEDOUT; // the time ran out (a Unix socket's full backlog says EAGAIN)
+    int err = errno;
+    timeval none = {};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    errno = err;
+    return connected;
+}
+
+// The connection's failure as error_text() gives it.
+int connect_failed(const char *target, int err)
+{
+    if (err == ETIMEDOUT)
+        note_error("can't connect to %s: no answer within %d seconds", target, connect_limit_seconds);
+    else
+        note_error("can't connect to %s: %s", target, std::strerror(err));
+    errno = err;
+    return -1;
+}
+
 // TARGET as a Unix socket path (it holds a separator) or HOST:PORT.
-int connect_unix(const char *path)
+int connect_unix(const char *path, std::int64_t deadline_ns)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    if (std::strlen(path) >= sizeof address.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
+    if (std::strlen(path) >= sizeof address.sun_path)
+        return connect_failed(path, ENAMETOOLONG);
     std::strcpy(address.sun_path, path);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    if (fd < 0)
+        return connect_failed(path, errno);
+    if (!connect_within(fd, reinterpret_cast<sockaddr *>(&address), sizeof address, deadline_ns)) {
         int err = errno;
         close(fd);
-        errno = err;
-        return -1;
+        return connect_failed(path, err);
     }
     return fd;
 }
 
-int connect_tcp(const char *target)
+int connect_tcp(const char *target, std::int64_t deadline_ns)
 {
     const char *colon = std::strrchr(target, ':');
-    if (!colon || colon == target || !colon[1]) {
-        errno = EINVAL;
-        return -1;
-    }
+    if (!colon || colon == target || !colon[1])
+        return connect_failed(target, EINVAL);
     std::string host(target, static_cast<std::size_t>(colon - target));
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2); // [::1]:port
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo *found = nullptr;
-    if (getaddrinfo(host.c_str(), colon + 1, &hints, &found) != 0) {
+    int looked_up = getaddrinfo(host.c_str(), colon + 1, &hints, &found);
+    if (looked_up != 0) {
+        note_error("can't connect to %s: the name %s does not resolve (%s)", target, host.c_str(),
+                   gai_strerror(looked_up));
         errno = EHOSTUNREACH;
         return -1;
     }
@@ -896,16 +944,16 @@ int connect_tcp(const char *target)
     int err = ECONNREFUSED;
     for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+        if (fd < 0) {
+            err = errno;
+        } else if (!connect_within(fd, a->ai_addr, a->ai_addrlen, deadline_ns)) {
             err = errno;
             close(fd);
             fd = -1;
         }
     }
     freeaddrinfo(found);
-    if (fd < 0)
-        errno = err;
-    return fd;
+    return fd >= 0 ? fd : connect_failed(target, err);
 }
 
 } // namespace
@@ -916,7 +964,7 @@ bool use_socket_line(int fd, line_kind kind)
         errno = EBADF;
         return false;
     }
-    if (!is_open_socket(fd))
+    if (!is_connected_stream_socket(fd))
         return false;
     // The descriptor's own flag, not the file's: the host, which shares the
     // socket, sees no change, and a program the door starts gets no line.
@@ -936,7 +984,8 @@ bool use_socket_line(int fd, line_kind kind)
 
 int connect_line(const char *target)
 {
-    return std::strchr(target, '/') ? connect_unix(target) : connect_tcp(target);
+    std::int64_t deadline = posix_monotonic_ns() + connect_limit_seconds * 1000000000LL;
+    return std::strchr(target, '/') ? connect_unix(target, deadline) : connect_tcp(target, deadline);
 }
 
 line_kind callers_line_kind() { return line_now; }

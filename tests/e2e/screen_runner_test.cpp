@@ -185,3 +185,18 @@ TEST_F(ScreenRunner, MarksColoursAndKeepsToTheTerminalsSize)
     tool_run small = run_screen({"--rows", "3", "--cols", "10", "--", "printf", "1\\n2\\n3\\n45678901234\\n"});
     EXPECT_EQ(small.out, "4567890123\n4\n") << "ten columns wrap, three rows scroll";
 }
+
+// The screen library takes 16 parameters a sequence: colours given in more
+// are all shown, 256-colour and RGB groups whole; other sequences with
+// more are left out. None of it ends the runner.
+TEST_F(ScreenRunner, SurvivesSequencesWithMoreParametersThanTheScreenTakes)
+{
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "0;";
+    tool_run run = run_screen({"--attrs", "--", "printf",
+                               "\\033[" + many + "1;31mred\\033[" + many + "38;5;4;5mblue\\033[" + many +
+                                   "44;38;2;1;2;3mrgb\\033[" + many + "2Hend\\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18J\\n"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "{fg=1 bold}red{fg=4 blink}blue{fg=rgb bg=4}rgbend\n");
+}

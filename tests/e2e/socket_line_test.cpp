@@ -191,7 +191,7 @@ TEST_F(SocketLine, CallerHangingUpEndsTheDoor)
     EXPECT_EQ(wait_exit(s, 2000), 0);
 }
 
-TEST_F(SocketLine, Door32SocketNotOpenFallsBackToTheTerminal)
+TEST_F(SocketLine, Door32NamingNoSocketUsesTheTerminal)
 {
     build_board();
     write_door32(2, -1);
@@ -202,9 +202,67 @@ TEST_F(SocketLine, Door32SocketNotOpenFallsBackToTheTerminal)
     ASSERT_TRUE(wait_for_output(s, "[Hit a key]"));
     send_keys(s, " ");
     EXPECT_EQ(wait_exit(s), 0);
-    EXPECT_NE(read_file(stderr_path).find("names socket -1, which is not an open socket"), std::string::npos)
+    EXPECT_NE(read_file(stderr_path).find("DOOR32.SYS names no socket (-1): the caller's line is standard input and output"), std::string::npos)
         << read_file(stderr_path);
 }
+
+// DOOR32.SYS line 2 with comm type 2 is a whole decimal number naming a
+// connected stream socket, else the door does not start: exit 1 and a line
+// naming the file and the value. Nothing reaches a caller unasked.
+struct handle_case {
+    const char *name;
+    std::string line_2;   // as written; "listener" and "udp" name such a socket
+    const char *complaint;
+};
+void PrintTo(const handle_case &c, std::ostream *os) { *os << c.name; }
+
+class Door32Handle : public SocketLine, public ::testing::WithParamInterface<handle_case> {};
+
+TEST_P(Door32Handle, RefusedWithExitOne)
+{
+    const handle_case &tc = GetParam();
+    std::string line_2 = tc.line_2;
+    int other = -1;
+    if (line_2 == "listener" || line_2 == "udp") {
+        other = socket(AF_INET, line_2 == "udp" ? SOCK_DGRAM : SOCK_STREAM, 0);
+        ASSERT_GE(other, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        if (line_2 == "listener") {
+            ASSERT_EQ(listen(other, 1), 0);
+        }
+        line_2 = std::to_string(other);
+    }
+    build_board();
+    std::vector<std::string> lines = door32_lines(2, 0);
+    lines[1] = line_2;
+    write_file(board.node_dir + "DOOR32.SYS", join_lines(lines));
+    pty_session s;
+    start(s, {board.node_dir});
+    EXPECT_EQ(wait_exit(s), 1);
+    if (other >= 0)
+        close(other);
+    std::string expected = "quizgate: " + board.node_dir + "DOOR32.SYS " + tc.complaint;
+    if (std::size_t at = expected.find("{fd}"); at != std::string::npos)
+        expected.replace(at, 4, line_2);
+    EXPECT_NE(read_file(stderr_path).find(expected), std::string::npos) << read_file(stderr_path);
+    EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << s.raw;
+    EXPECT_FALSE(path_exists(log_path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Door32Handle,
+    ::testing::Values(handle_case{"Letters", "abc", "line 2: \"abc\" is not a socket's descriptor number"},
+                      handle_case{"Sign", "+9", "line 2: \"+9\" is not a socket's descriptor number"},
+                      handle_case{"TrailingLetter", "9x", "line 2: \"9x\" is not a socket's descriptor number"},
+                      handle_case{"TooLarge", "99999999", "line 2: \"99999999\" is not a socket's descriptor number"},
+                      handle_case{"Escape", "1\x1b[2J", "line 2: \"1?[2J\" is not a socket's descriptor number"},
+                      handle_case{"NotOpen", "250", "names socket 250: Bad file descriptor"},
+                      handle_case{"Listener", "listener", "names socket {fd}: Transport endpoint is not connected"},
+                      handle_case{"Datagram", "udp", "names socket {fd}: Socket type not supported"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SocketLine, NamedSocketThatIsNoSocketEndsTheRun)
 {
@@ -381,6 +439,78 @@ TEST_F(ConnectBack, OverAUnixSocket)
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 1), 0);
     serve_a_passing_caller(listener, path);
+}
+
+// A target the door cannot use is refused on the command line (exit 2) or
+// at the connection (exit 1), with a line whose control bytes are cleaned.
+struct target_case {
+    const char *name;
+    std::string target;
+    int exit_code;
+    std::string said;
+};
+void PrintTo(const target_case &c, std::ostream *os) { *os << c.name; }
+
+class ConnectTarget : public ConnectBack, public ::testing::WithParamInterface<target_case> {};
+
+TEST_P(ConnectTarget, IsRefused)
+{
+    const target_case &tc = GetParam();
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir, "--connect", tc.target});
+    EXPECT_EQ(wait_exit(s), tc.exit_code);
+    std::string said = read_file(stderr_path);
+    EXPECT_NE(said.find(tc.said), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ConnectTarget,
+    ::testing::Values(
+        target_case{"PortAbove65535", "127.0.0.1:99999", 2, "--connect takes HOST:PORT with a port from 1 to 65535"},
+        target_case{"PortZero", "127.0.0.1:0", 2, "--connect takes HOST:PORT with a port from 1 to 65535"},
+        target_case{"PortNotANumber", "localhost:telnet", 2, "not \"localhost:telnet\""},
+        target_case{"NoPort", "localhost", 2, "--connect takes HOST:PORT"},
+        target_case{"NameThatDoesNotResolve", "no-such-host.invalid:2323", 1,
+                    "can't connect to no-such-host.invalid:2323: the name no-such-host.invalid does not resolve"},
+        target_case{"EscapeInThePath", "/nowhere/\x1b[31mdoor.sock", 1,
+                    "quizgate: can't connect to /nowhere/?[31mdoor.sock: No such file or directory"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A host whose socket takes no more connections (its backlog is full)
+// holds the door at most 10 seconds.
+TEST_F(ConnectBack, HostThatNeverAnswersIsGivenUpAfterTenSeconds)
+{
+    std::string path = root + "full.sock";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> waiting; // connections nobody accepts, until the backlog is full
+    for (int i = 0; i < 8; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        waiting.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            break;
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the backlog never filled";
+    build_board();
+    pty_session s;
+    auto started = clock_type::now();
+    start(s, {board.node_dir, "--connect", path});
+    EXPECT_EQ(wait_exit(s, 15000), 1);
+    auto took = clock_type::now() - started;
+    EXPECT_GE(took, std::chrono::seconds(9));
+    EXPECT_LT(took, std::chrono::seconds(13));
+    EXPECT_NE(read_file(stderr_path).find("can't connect to " + path + ": no answer within 10 seconds"),
+              std::string::npos)
+        << read_file(stderr_path);
+    for (int fd : waiting)
+        close(fd);
+    close(listener);
 }
 
 TEST_F(ConnectBack, NobodyWaitingEndsTheRunWithCodeOne)

@@ -43,5 +43,27 @@ for format in xtrn door.sys door32.sys dorinfo chain; do
         [ -e "$work/f/node2" ] || fail "$format: no node 2"
     done
 done
+
+# A directory it did not make is never emptied or replaced, and one it
+# cannot make is said so: exit 1 and a line each, nothing changed.
+refused() {
+    status=0
+    "$maker" "$1" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "'$1' ended with $status, not 1"
+    grep -q "^doorkit-board: $2" "$work/err" || fail "'$1': $(cat "$work/err")"
+}
+refused "$work/keep" "holds files that doorkit-board did not make"
+(cd "$work/keep" && refused . "holds files that doorkit-board did not make")
+[ -f "$work/keep/file" ] || fail "a directory of someone else's files was emptied"
+echo "an operator's notes" >"$work/notes.txt"
+refused "$work/notes.txt" "is there and is no directory"
+[ "$(cat "$work/notes.txt")" = "an operator's notes" ] || fail "a file given as DIR was replaced"
+refused "$work/notes.txt/board" "can't make the directory"
+mkdir "$work/empty"
+(cd "$work/empty" && "$maker" . >/dev/null) || fail "an empty current directory was not made a board"
+echo "left from a try" >"$work/empty/node1/scratch"
+(cd "$work/empty" && "$maker" . --nodes 2 >/dev/null) || fail "a board made before was not made again"
+[ ! -e "$work/empty/node1/scratch" ] && [ ! -e "$work/empty/node3" ] || fail "the board made before was not emptied"
+
 rm -rf "$work"
-echo "doorkit-board refuses a wrong command line and makes every format's board"
+echo "doorkit-board refuses a wrong command line and a directory it did not make, and makes every format's board"

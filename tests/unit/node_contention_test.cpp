@@ -145,9 +145,14 @@ TEST_F(OtherNodes, RecordLockHeldThroughoutMakesTheLockedReadFailAndWriteNothing
     EXPECT_EQ(take_output(), read_error);
     EXPECT_EQ(read_file(node_file()), records());
 
-    // Looking without a lock, and changing the neighbours, still works.
-    ASSERT_TRUE(read_node(2, r, false));
-    EXPECT_EQ(r.user, 3);
+    // A look at the held record, never read whole before, is busy: it
+    // reads no bytes that the holder may be half-way through writing.
+    EXPECT_FALSE(read_node(2, r, false));
+    EXPECT_EQ(take_output(), read_error);
+    EXPECT_NE(std::string(error_text()).find("Device or resource busy"), std::string::npos) << error_text();
+    // Looking at and changing the neighbours still works.
+    ASSERT_TRUE(read_node(3, r, false));
+    EXPECT_EQ(r.user, 5);
     EXPECT_TRUE(change_node_flags(1, 0x0008, 0));
     EXPECT_TRUE(change_node_flags(3, 0x0008, 0));
     EXPECT_EQ(take_output(), "");
@@ -162,6 +167,29 @@ TEST_F(OtherNodes, RecordLockHeldThroughoutMakesTheLockedReadFailAndWriteNothing
     EXPECT_EQ(take_output(), "");
     nodes[1].flags = 0x0800;
     EXPECT_EQ(read_file(node_file()), records());
+}
+
+// A record read whole before and then held by another node past the
+// look's wait: the look gives it as it was last read, not the bytes there
+// now (the holder's half-done update), and so does the node list.
+TEST_F(OtherNodes, LookAtAHeldRecordGivesItsLastWholeRead)
+{
+    make({in_use(2), in_use(3), in_use(5)});
+    node_record r{};
+    ASSERT_TRUE(read_node(2, r, false));
+    other_node other;
+    ASSERT_TRUE(other.hold(node_file(), 15, 15));
+    const std::string half_written(8, '\xEE');
+    ASSERT_EQ(pwrite(handle, half_written.data(), half_written.size(), 15), 8);
+    node_record looked{};
+    ASSERT_TRUE(read_node(2, looked, false));
+    EXPECT_EQ(looked.user, 3);
+    EXPECT_EQ(looked.state, r.state);
+    EXPECT_EQ(looked.flags, r.flags);
+    EXPECT_EQ(take_output(), "");
+    ASSERT_TRUE(other.release());
+    ASSERT_TRUE(read_node(2, looked, false));
+    EXPECT_EQ(looked.state, 0xEE) << "once let go, the record is read afresh";
 }
 
 TEST_F(OtherNodes, LockedReadHoldsExactlyTheRecordUntilWrittenBack)
@@ -349,6 +377,8 @@ TEST_F(OtherNodes, LooksAtARecordThatOthersKeepWritingAreNeverTorn)
     use_real_clock();
     const std::string uniform(node_record_size, '\0');
     ASSERT_EQ(pwrite(handle, uniform.data(), uniform.size(), node_record_size), node_record_size);
+    node_record first{};
+    ASSERT_TRUE(read_node(2, first, false)); // as the node list has looked before
     constexpr int writers = 16;
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;

@@ -330,16 +330,27 @@ TEST_F(NodeList, NoOtherActiveNodes)
     EXPECT_EQ(kit.default_msg_node, 0);
 }
 
-// Another node holding a record or the name file changes nothing in what
-// the list shows: a record is read without its lock, and a name file that
+// A record another node holds past the look's wait is never read half
+// written: the list shows it as this run last read it whole, and before
+// any such read says it could not read it, in its place. A name file that
 // cannot be opened at once is opened again for each name, with the same
 // retries and messages as a single look-up.
-TEST_F(NodeList, RecordLockedByAnotherNodeIsListedAsItIs)
+TEST_F(NodeList, RecordLockedByAnotherNodeIsListedFromItsLastWholeRead)
 {
     lock_test::lock_holder other;
     ASSERT_TRUE(other.hold(node_file(), F_WRLCK, 2 * node_record_size, node_record_size));
+    EXPECT_EQ(list_nodes(1), 0);
+    EXPECT_EQ(take_output(), "\r\n" + listed(" 1", "JOHN CALLER", false) +
+                                 "\aError unlocking and reading NODE.DAB\r\r\n\x1b[0mNo other active nodes.\r\r\n");
+    ASSERT_TRUE(other.release());
+    const std::uint8_t attr_before = kit.current_attr; // each list starts in the same colour
     EXPECT_EQ(list_nodes(1), 1);
-    EXPECT_EQ(take_output(), "\r\n" + listed(" 1", "JOHN CALLER", false) + listed(" 3", "MARY MODEM", true));
+    const std::string whole = take_output();
+    EXPECT_NE(whole.find("MARY MODEM"), std::string::npos) << whole;
+    ASSERT_TRUE(other.hold(node_file(), F_WRLCK, 2 * node_record_size, node_record_size));
+    kit.current_attr = attr_before;
+    EXPECT_EQ(list_nodes(1), 1);
+    EXPECT_EQ(take_output(), whole);
 }
 
 TEST_F(NodeList, NameFileHeldByAnotherNodeIsTriedForEachName)

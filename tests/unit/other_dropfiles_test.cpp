@@ -166,7 +166,8 @@ TEST_P(OtherDropFile, Converts)
     c.edit(lines);
     write_file(board.node_dir + c.file, join_lines(lines));
 
-    door_init();
+    // The reading alone: a socket the file names is not this test's to use.
+    ASSERT_TRUE(door_inspect());
 
     for (const auto &[name, value] : c.checks)
         EXPECT_EQ(door_field(name), value) << name;

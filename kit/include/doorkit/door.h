@@ -156,9 +156,13 @@ struct door_context {
     fixed_text<25> dropline_b12;
 
     // From DOOR32.SYS: its comm type (0 local, 1 serial, 2 telnet), the
-    // socket it names (-1 none) and the host's name and version.
+    // socket it names (-1 none; comm_handle_valid is false when line 2 is
+    // neither -1 nor a whole decimal number, as written in comm_handle_text)
+    // and the host's name and version.
     std::uint8_t comm_type;
     std::int32_t comm_handle;
+    bool comm_handle_valid;
+    fixed_text<20> comm_handle_text;
     fixed_text<40> host_software;
 
     // Set by door_init without the drop file; a door may change the limits.
@@ -166,6 +170,9 @@ struct door_context {
     std::uint16_t idle_warn;         // seconds without a key before the bells
     std::uint16_t idle_limit;        // seconds without a key before the door ends
 };
+
+// The bytes of one node's record in NODE.DAB.
+inline constexpr int node_record_size = 15;
 
 // The kit's own running state: output, keys and open files. A door does not
 // touch it.
@@ -178,6 +185,10 @@ struct kit_state {
     int node_handle;                 // NODE.DAB, open for the run; -1 without one
     std::uint8_t name_width;         // USER/NAME.DAT's record width: 25 or 30
     bool node_missing_reported;      // a record beyond the end of NODE.DAB was reported
+    // The last whole read of each node's record this run: what a look at a
+    // record that another node holds past the look's wait gives.
+    unsigned char node_reads[255 * node_record_size];
+    bool node_read_known[255];
 
     // Output state.
     std::uint8_t current_attr;
@@ -325,7 +336,6 @@ enum node_state : std::uint8_t {
     NODE_EVENT = 8,
     NODE_EVENT_WAIT_NODE = 9,
 };
-inline constexpr int node_record_size = 15;
 inline constexpr std::uint16_t flag_anonymous = 0x0001;
 inline constexpr std::uint16_t flag_interrupt = 0x0004;
 inline constexpr std::uint16_t flag_user_msg = 0x0008;
@@ -456,6 +466,9 @@ void trim_then_cut(fixed_text<N> &field, const fixed_text<M> &line, std::size_t 
 }
 std::uint32_t parse_hex(const char *text);
 std::uint32_t parse_number(const char *text);
+// Strict decimal text: true, with `value` set, only when `text` is 1 to 10
+// digits and nothing else (no sign, space or other byte) and at most `most`.
+bool parse_whole_number(const char *text, std::uint32_t most, std::uint32_t &value);
 bool file_exists(const char *path);
 // True when `path` names a directory (or a link to one).
 bool directory_exists(const char *path);
@@ -505,6 +518,10 @@ void native_path(char *path);
 // One line to standard error for the system operator: the program's name,
 // then the formatted text.
 void tell_operator(const char *format, ...) KIT_PRINTF(1, 2);
+// One line to standard error for the one who started the program, whatever
+// the caller's line is (a wrong command line, a line that cannot be used):
+// the program's name, then the text; error_text() returns it after.
+void tell_starter(const char *format, ...) KIT_PRINTF(1, 2);
 // "<program>: <what> <path>: <the system's error text>".
 void tell_operator_failure(const char *what, const char *path, int error);
 // append_and_close on `path`, its failure told to the operator: first why
@@ -529,7 +546,8 @@ int start(int argc, char **argv);
 // reason; "" before any failure.
 const char *error_text();
 // Sets what error_text() returns, for a failure that is the door's to
-// report (nothing goes to standard error).
+// report (nothing goes to standard error). Control bytes become '?', as in
+// every line of the operator's.
 void note_error(const char *format, ...) KIT_PRINTF(1, 2);
 // A start-up failure: ends the run with exit code 1, or, within start(),
 // returns there with -1.

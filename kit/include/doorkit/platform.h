@@ -75,14 +75,17 @@ enum line_kind { LINE_CONSOLE, LINE_TELNET, LINE_RAW_SOCKET };
 // output; a telnet line sends its offers at once. The socket is used as
 // the host left it (never shut down, its flags untouched) and is not passed
 // on to programs the door starts. False, with errno set, when `fd` is not
-// an open socket; the line stays as it was then.
+// a connected stream socket; the line stays as it was then.
 bool use_socket_line(int fd, line_kind kind);
 // Connects to a host that waits for the door: TARGET is HOST:PORT (TCP,
 // "[::1]:PORT" for an IPv6 address) or, when it holds a '/', the path of a
-// Unix socket. The connected socket, or -1 with errno set.
+// Unix socket. The connected socket, or -1 with errno set and error_text()
+// saying why (a name that does not resolve, no answer within 10 seconds).
 int connect_line(const char *target);
-// True when `fd` is open and a socket (errno set otherwise).
-bool is_open_socket(int fd);
+// True when `fd` is an open stream socket connected to a peer, as a
+// caller's is (errno set otherwise: ENOTSOCK, ESOCKTNOSUPPORT for another
+// kind of socket, ENOTCONN for a listening one).
+bool is_connected_stream_socket(int fd);
 line_kind callers_line_kind();
 // True when the caller's line speaks UTF-8 (--utf8, QUIZGATE_UTF8).
 bool callers_line_utf8();
