@@ -7,9 +7,12 @@ DEMO_BOARD = $(BUILD)/demo-board
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = dropfile config_verifier config_setup name_file node_records messages editor
+FUZZ_TARGETS = dropfile door_sys door32_sys dorinfo_def chain_txt telnet config_verifier config_setup name_file \
+               node_records messages editor
+# make test's short run of every target, seconds each.
+FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: all build test test-packages install demo demo-setup bench fuzz fuzz-run clean
+.PHONY: all build test test-packages install demo demo-setup bench fuzz fuzz-run fuzz-smoke clean
 
 all: build
 
@@ -32,6 +35,7 @@ test: test-packages
 	      -DQUIZGATE_REQUIRE_TESTS=ON -DQUIZGATE_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout 180 -j $(JOBS)
+	$(MAKE) fuzz-smoke
 
 # The programs (a Release build, stripped), man pages, documents and the
 # door kit under $(PREFIX); nothing else is built for it.
@@ -81,14 +85,32 @@ bench: build
 	-$(BUILD)/kit-bench
 	-$(BUILD)/message-load 64 1000
 
-# The libFuzzer targets, when clang is there; never part of make test.
+# The libFuzzer targets, when clang is there (make test runs each briefly).
 fuzz:
 	@if command -v clang++ >/dev/null 2>&1; then \
-	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZGATE_FUZZ=ON && \
+	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZGATE_FUZZ=ON && \
 	  cmake --build $(FUZZ_BUILD) -j $(JOBS); \
 	else \
 	  echo "make fuzz: clang++ not found; the fuzz targets need clang and its libFuzzer runtime"; \
 	fi
+
+# Every target for FUZZ_SMOKE_SECONDS on its seeds, part of make test: a
+# target that no longer builds or trips at once fails the suite. Nothing is
+# kept of the run.
+fuzz-smoke:
+	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz-smoke: clang++ not found (tests/packages.sh installs it)"; exit 1; }
+	@$(MAKE) --no-print-directory fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  leaks=1; [ $$t = messages ] && leaks=0; \
+	  scratch=$$(mktemp -d); \
+	  ASAN_OPTIONS=detect_leaks=$$leaks $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SMOKE_SECONDS) \
+	    -detect_leaks=$$leaks -artifact_prefix=$$scratch/ $$scratch fuzz/corpus/$$t >$$scratch/log 2>&1; \
+	  status=$$?; \
+	  if [ $$status -ne 0 ]; then tail -40 $$scratch/log; echo "fuzz_$$t failed"; rm -rf $$scratch; exit 1; fi; \
+	  echo "fuzz_$$t: $$(grep -o 'Done [0-9]* runs' $$scratch/log | tr -dc '0-9') inputs in $(FUZZ_SMOKE_SECONDS) s, clean"; \
+	  rm -rf $$scratch; \
+	done
 
 # Each target for FUZZ_SECONDS, one after the other. New inputs go to
 # $(FUZZ_BUILD)/corpus/<target>; the seeds in fuzz/corpus/ stay as they are.

@@ -19,7 +19,7 @@ fixed_text<1023> last_error;
 // Formats the line into last_error. Control bytes from a path, a drop file
 // or a command line must not reach the host's log or a terminal as
 // commands: each becomes '?'.
-void note_cleaned(const char *format, va_list args)
+__attribute__((format(printf, 1, 0))) void note_cleaned(const char *format, va_list args)
 {
     formatted_text line;
     vformat_text(line, format, args);
