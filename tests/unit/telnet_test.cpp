@@ -13,6 +13,8 @@ namespace {
 
 using namespace telnet;
 
+constexpr unsigned char NOP_CMD = 241;
+
 std::string bytes(std::initializer_list<int> list)
 {
     std::string s;
@@ -82,7 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         input_case{"WindowSize", bytes({IAC, SB, OPT_NAWS, 0, 80, 0, 24, IAC, SE, 'k'}), "k", ""},
         input_case{"WindowSizeWithDoubledIac", bytes({IAC, SB, OPT_NAWS, 0, IAC, IAC, 0, 40, IAC, SE, 'k'}), "k", ""},
         input_case{"OtherSubnegotiation", bytes({IAC, SB, 24, 0, 'x', 't', 'e', 'r', 'm', IAC, SE, 'q'}), "q", ""},
-        input_case{"CrThenCommandThenLf", bytes({'\r', IAC, 241, '\n'}), "\r\n", ""}),
+        input_case{"CrThenCommandThenLf", bytes({'\r', IAC, 241, '\n'}), "\r\n", ""},
+        // The option table: the door does ECHO, SGA and BINARY and lets the
+        // peer do BINARY, NAWS and SGA; each other side of each is refused.
+        input_case{"PeerMayGoAhead", bytes({IAC, WILL, OPT_SGA, 'z'}), "z", bytes({IAC, DO, OPT_SGA})},
+        input_case{"PeerMayNotEcho", bytes({IAC, WILL, OPT_ECHO}), "", bytes({IAC, DONT, OPT_ECHO})},
+        input_case{"DoorSendsNoWindowSize", bytes({IAC, DO, OPT_NAWS}), "", bytes({IAC, WONT, OPT_NAWS})},
+        input_case{"RefusalOfWhatWasNeverOnIsNotAnswered", bytes({IAC, DONT, 24, IAC, WONT, 39, 'w'}), "w", ""},
+        // A subnegotiation longer than the door keeps is swallowed whole, an
+        // IAC IAC in it included, and the keys after it are keys.
+        input_case{"LongSubnegotiationSwallowed",
+                   bytes({IAC, SB, 24}) + std::string(100, 'x') + bytes({IAC, IAC}) + std::string(40, 'y') +
+                       bytes({IAC, SE, 'k'}),
+                   "k", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ECHO accepted, then turned off by the peer, then asked for again.
@@ -115,6 +129,39 @@ TEST(TelnetWindow, RowsAndColumnsFromNawsSplitAnywhere)
         EXPECT_EQ(state.rows, 255);
     }
 }
+
+// What the peer's NAWS blocks leave as the window: a short one changes
+// nothing, a long one is read from its first four bytes, and a block of
+// another option with the NAWS bytes' look is not the window.
+struct window_case {
+    const char *name;
+    std::string input;
+    int cols, rows;
+};
+void PrintTo(const window_case &c, std::ostream *os) { *os << c.name; }
+
+class TelnetWindowBlocks : public ::testing::TestWithParam<window_case> {};
+
+TEST_P(TelnetWindowBlocks, SetTheRowsTheyShould)
+{
+    telnet_state state;
+    std::string reply;
+    std::string input = GetParam().input;
+    telnet_take_input(state, reinterpret_cast<unsigned char *>(input.data()), input.size(), reply);
+    EXPECT_EQ(state.cols, GetParam().cols);
+    EXPECT_EQ(state.rows, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TelnetWindowBlocks,
+    ::testing::Values(window_case{"Whole", bytes({IAC, SB, OPT_NAWS, 0, 80, 0, 50, IAC, SE}), 80, 50},
+                      window_case{"TooShort", bytes({IAC, SB, OPT_NAWS, 0, 80, 0, IAC, SE}), 0, 0},
+                      window_case{"LongerThanKept",
+                                  bytes({IAC, SB, OPT_NAWS, 1, 0, 0, 200}) + std::string(30, 'x') + bytes({IAC, SE}),
+                                  256, 200},
+                      window_case{"OtherOption", bytes({IAC, SB, 24, 0, 80, 0, 50, IAC, SE}), 0, 0},
+                      window_case{"CutShortByACommand", bytes({IAC, SB, OPT_NAWS, 0, 90, 0, 30, IAC, NOP_CMD}), 90, 30}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct output_case {
     const char *name;
