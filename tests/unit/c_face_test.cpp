@@ -1,0 +1,147 @@
+// The kit's C face as a C door calls it: the records it fills field by
+// field, and the results that tell a door what happened (0, -1 with
+// dk_error_text, a count), on a board with node records and without.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "board_fixture.h"
+#include "doorkit/door.h"
+#include "doorkit/doorkit.h"
+#include "fake_platform.h"
+
+using namespace doorkit;
+
+namespace {
+
+class CFace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_fake_platform();
+        root = temp_dir("cface");
+        ASSERT_FALSE(root.empty());
+        door.caller_term = 0;
+        door.caller_level = 50;
+    }
+    void TearDown() override
+    {
+        if (kit.node_handle >= 0)
+            close(kit.node_handle);
+        remove_tree(root);
+    }
+
+    // Four nodes; node 2's record has a different value in every field,
+    // MARY MODEM is on node 3.
+    void make_board_with_nodes()
+    {
+        board_options options;
+        options.nodes[1] = {.state = 3, .error_count = 2, .activity = 8, .user = 0x0305, .speed = 0x8340,
+                            .flags = 0x0102, .detail = 0x0007, .extra = 0x11223344};
+        options.nodes[2] = {.state = 3, .user = 3}; // MARY MODEM
+        board = make_board(root, options);
+        kit.node_handle = open((board.ctrl_dir + "NODE.DAB").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(kit.node_handle, 0);
+        door.board.node_records = true;
+        door.board.user_names = true;
+        door.node_status_dir.assign(board.ctrl_dir.c_str());
+        door.board_data_dir.assign(board.data_dir.c_str());
+        door.node_count = 4;
+        door.this_node = 1;
+        kit.name_width = 25;
+    }
+
+    std::string root;
+    board_layout board;
+};
+
+TEST_F(CFace, ReadNodeFillsEveryFieldAndWriteNodePutsThemBack)
+{
+    make_board_with_nodes();
+    dk_node_record r;
+    std::memset(&r, 0xAA, sizeof r);
+    ASSERT_EQ(dk_read_node(2, &r, 0), 0) << dk_error_text();
+    EXPECT_EQ(r.state, DK_NODE_IN_USE);
+    EXPECT_EQ(r.error_count, 2);
+    EXPECT_EQ(r.activity, 8);
+    EXPECT_EQ(r.user, 0x0305);
+    EXPECT_EQ(r.speed, 0x8340);
+    EXPECT_EQ(r.flags, 0x0102);
+    EXPECT_EQ(r.detail, 0x0007);
+    EXPECT_EQ(r.extra, 0x11223344u);
+
+    ASSERT_EQ(dk_read_node(4, &r, 1), 0);
+    r.user = 0x0A0B;
+    r.extra = 0x55667788;
+    ASSERT_EQ(dk_write_node(4, &r), 0) << dk_error_text();
+    node_values expected;
+    expected.user = 0x0A0B;
+    expected.extra = 0x55667788;
+    EXPECT_EQ(read_file(board.ctrl_dir + "NODE.DAB").substr(3 * node_record_size, node_record_size),
+              node_record_bytes(expected));
+    EXPECT_EQ(take_output(), "");
+}
+
+TEST_F(CFace, RecordThatIsNotThereIsMinusOneWithItsReason)
+{
+    make_board_with_nodes();
+    dk_node_record r{};
+    EXPECT_EQ(dk_read_node(44, &r, 0), -1) << "NODE.DAB holds four records";
+    std::string shown = take_output();
+    EXPECT_NE(shown.find("NODE.DAB holds no record for node 44"), std::string::npos) << shown;
+}
+
+TEST_F(CFace, ListNodesCountsTheOthersInUse)
+{
+    make_board_with_nodes();
+    EXPECT_EQ(dk_list_nodes(0), 2);
+    std::string shown = take_output();
+    EXPECT_NE(shown.find("Node  3: MARY MODEM"), std::string::npos) << shown;
+}
+
+// Without NODE.DAB every routine of the node records and messages says -1
+// and why, and nothing reaches the caller's line.
+TEST_F(CFace, BoardWithoutNodeRecordsIsMinusOneAndQuiet)
+{
+    door.board.node_records = false;
+    door.board.user_names = false;
+    door.board.host_files_required = false; // a host of today, whose files are optional
+    door.board_data_dir.assign((root + "data/").c_str()); // no MSGS/ there
+    kit.node_handle = -1;
+    dk_node_record r{};
+    EXPECT_EQ(dk_read_node(1, &r, 0), -1);
+    EXPECT_STREQ(dk_error_text(), "this board has no node records (NODE.DAB)");
+    EXPECT_EQ(dk_write_node(1, &r), -1);
+    EXPECT_EQ(dk_put_node_msg(2, "hello"), -1);
+    EXPECT_EQ(dk_put_user_msg(3, "hello"), -1);
+    EXPECT_EQ(take_output(), "");
+    EXPECT_EQ(dk_list_nodes(1), -1);
+    EXPECT_EQ(take_output(), "This board offers no node list or messages.") << "the hot keys' line, and no more";
+}
+
+TEST_F(CFace, PrintFileShowsTheFileOrRefusesAPathTooLong)
+{
+    write_file(root + "BULLETIN.TXT", "Welcome\r\n");
+    EXPECT_EQ(dk_printfile((root + "bulletin.txt").c_str()), 0);
+    std::string shown = take_output();
+    EXPECT_NE(shown.find("Welcome"), std::string::npos) << shown;
+    const std::string long_path = "/" + std::string(300, 'p');
+    EXPECT_EQ(dk_printfile(long_path.c_str()), -1);
+    EXPECT_NE(std::string(dk_error_text()).find("the path is longer than 255 characters"), std::string::npos)
+        << dk_error_text();
+    EXPECT_EQ(take_output(), "");
+}
+
+TEST_F(CFace, MessagesToAUserAndANodeAreZeroWhenSent)
+{
+    make_board_with_nodes();
+    EXPECT_EQ(dk_put_user_msg(3, "hello user\r\n"), 0) << dk_error_text();
+    EXPECT_EQ(read_file(board.data_dir + "MSGS/0003.MSG"), "hello user\r\n");
+    EXPECT_EQ(dk_put_node_msg(2, "hello node\r\n"), 0) << dk_error_text();
+    EXPECT_EQ(read_file(board.data_dir + "MSGS/N002.MSG"), "hello node\r\n");
+}
+
+} // namespace
