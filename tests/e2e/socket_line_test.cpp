@@ -179,6 +179,31 @@ TEST_F(SocketLine, SocketOptionCallerFailsAndIsLogged)
     expect_host_still_has_the_caller();
 }
 
+// A socket whose host cleans telnet gets the door's bytes as they are: no
+// offers, no CR NUL; the socket is the door's line only, never passed on
+// (close-on-exec), its own flags untouched.
+TEST_F(SocketLine, RawSocketBytesPassAsTheyAre)
+{
+    make_caller_socket();
+    int flags_before = fcntl(host_end, F_GETFL);
+    build_board();
+    pty_session s;
+    start(s, {board.node_dir, "--raw-socket", std::to_string(host_end), "--no-pause-at-end"});
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << read_file(stderr_path);
+    EXPECT_EQ(caller.raw.find('\xff'), std::string::npos) << "no telnet on a raw socket";
+    EXPECT_NE(caller.raw.find("\r\n"), std::string::npos);
+    EXPECT_EQ(caller.raw.find(std::string("\r\0", 2)), std::string::npos) << "a CR goes as it is";
+    std::string fdinfo = read_file("/proc/" + std::to_string(s.pid) + "/fdinfo/" + std::to_string(host_end));
+    std::size_t at = fdinfo.find("flags:");
+    ASSERT_NE(at, std::string::npos) << fdinfo;
+    long flags = std::strtol(fdinfo.c_str() + at + 6, nullptr, 8);
+    EXPECT_NE(flags & O_CLOEXEC, 0) << "the door's descriptor of the socket is not passed on: " << fdinfo;
+    caller.send("4567\r");
+    ASSERT_TRUE(caller.wait_for("You passed with Flying Colors")) << caller.text();
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(fcntl(host_end, F_GETFL), flags_before) << "the host's socket keeps its flags";
+}
+
 TEST_F(SocketLine, CallerHangingUpEndsTheDoor)
 {
     make_caller_socket();
