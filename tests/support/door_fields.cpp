@@ -31,6 +31,7 @@ std::string door_field(const std::string &name)
         {"xtrn_count", [] { return num(door.xtrn_count); }},
         {"comm_type", [] { return num(door.comm_type); }},
         {"comm_handle", [] { return num(door.comm_handle); }},
+        {"comm_handle_valid", [] { return num(door.comm_handle_valid); }},
         {"host_software", [] { return std::string(door.host_software.c_str()); }},
         {"format", [] { return std::string(door.board.format_name); }},
         {"holds_phone", [] { return num(door.board.holds_phone); }},

@@ -104,6 +104,21 @@ std::vector<reader_case> reader_cases()
          with(door32_fields, {{"seconds_left", "3600"}})},
         {"Door32PlainEmulation", "DOOR32.SYS", door32_sample, set_line(10, "0"),
          with(door32_fields, {{"caller_term", "0"}})},
+        // Emulations past ANSI (Avatar, RIP, Max Graphics) all take ANSI.
+        {"Door32AvatarIsAnsi", "DOOR32.SYS", door32_sample, set_line(10, "2"), door32_fields},
+        {"Door32MaxGraphicsIsAnsi", "DOOR32.SYS", door32_sample, set_line(10, "4"), door32_fields},
+        // A day of minutes is still minutes (cut to the field's 65535
+        // seconds); a minute more is a host writing seconds.
+        {"Door32ADayOfMinutes", "DOOR32.SYS", door32_sample, set_line(9, "1440"),
+         with(door32_fields, {{"seconds_left", "65535"}})},
+        {"Door32PastADayIsSeconds", "DOOR32.SYS", door32_sample, set_line(9, "1441"),
+         with(door32_fields, {{"seconds_left", "1441"}})},
+        {"Door32HandleWhole", "DOOR32.SYS", door32_sample,
+         [](std::vector<std::string> &l) { l[0] = "2"; l[1] = "65535"; },
+         with(door32_fields, {{"comm_type", "2"}, {"comm_handle", "65535"}})},
+        {"Door32HandleNotANumber", "DOOR32.SYS", door32_sample,
+         [](std::vector<std::string> &l) { l[0] = "2"; l[1] = "9x"; },
+         with(door32_fields, {{"comm_type", "2"}, {"comm_handle", "-1"}, {"comm_handle_valid", "0"}})},
         {"Door32LevelWhole", "DOOR32.SYS", door32_sample, set_line(8, "65000"),
          with(door32_fields, {{"caller_level", "65000"}})},
         {"Door32AnswersFromDoorSysOfTheSameCaller", "DOOR32.SYS", door32_sample, same,
@@ -119,6 +134,11 @@ std::vector<reader_case> reader_cases()
         {"DorinfoOne", "DORINFO1.DEF", dorinfo_sample, same, dorinfo_fields},
         {"DorinfoOfNodeTwelveLowerCase", "dorinfo12.def", dorinfo_sample, same,
          with(dorinfo_fields, {{"this_node", "12"}})},
+        // No node in the name, node 0, or one past 255: node 1.
+        {"DorinfoWithoutANumber", "DORINFO.DEF", dorinfo_sample, same, dorinfo_fields},
+        {"DorinfoOfNodeZero", "DORINFO0.DEF", dorinfo_sample, same, dorinfo_fields},
+        {"DorinfoOfNode255", "DORINFO255.DEF", dorinfo_sample, same, with(dorinfo_fields, {{"this_node", "255"}})},
+        {"DorinfoOfNode256", "DORINFO256.DEF", dorinfo_sample, same, dorinfo_fields},
         {"DorinfoNoLastName", "DORINFO1.DEF", dorinfo_sample, set_line(8, ""),
          with(dorinfo_fields, {{"caller_name", "JOHN"}})},
         {"DorinfoPlain", "DORINFO1.DEF", dorinfo_sample, set_line(10, "0"),
