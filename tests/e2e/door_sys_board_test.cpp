@@ -497,3 +497,73 @@ TEST_F(CheckRun, NoDropFileOrNoNodeDirectory)
     start(usage, {"--check"}, {}, root);
     EXPECT_EQ(wait_exit(usage), 2);
 }
+
+namespace {
+
+// What --check stops at, one fault each: exit code 1 and the STOP line.
+struct check_stop_case {
+    const char *name;
+    void (*fault)(const std::string &root, board_options &options);
+    std::vector<std::string> args; // more of the command line; {root} is the test's directory
+    std::string stop;
+};
+void PrintTo(const check_stop_case &c, std::ostream *os) { *os << c.name; }
+
+void no_fault(const std::string &, board_options &) {}
+
+void write_door32(const std::string &root, const std::string &comm_type, const std::string &handle)
+{
+    door_sys_values v;
+    std::vector<std::string> lines = door32_sys_lines(v);
+    lines[0] = comm_type;
+    lines[1] = handle;
+    write_file(root + "node1/DOOR32.SYS", join_lines(lines));
+}
+
+class CheckStops : public CheckRun, public ::testing::WithParamInterface<check_stop_case> {};
+
+TEST_P(CheckStops, AreFoundAndEndWithOne)
+{
+    const check_stop_case &tc = GetParam();
+    tc.fault(root, options);
+    build_board();
+    write_file(root + "plain-file", "#!/bin/sh\n");
+    chmod((root + "plain-file").c_str(), 0644);
+    std::vector<std::string> args;
+    for (std::string arg : tc.args) {
+        if (std::size_t at = arg.find("{root}"); at != std::string::npos)
+            arg.replace(at, 6, root);
+        args.push_back(arg);
+    }
+    if (std::string(tc.name).rfind("Door32", 0) == 0)
+        write_door32(board.root, tc.name == std::string("Door32SerialLine") ? "1" : "2", "9x");
+    std::string stop = tc.stop;
+    if (std::size_t at = stop.find("{root}"); at != std::string::npos)
+        stop.replace(at, 6, root);
+    pty_session s;
+    EXPECT_EQ(check(s, args), 1);
+    expect_says(s, "STOP: " + stop);
+    expect_says(s, "Something would stop the door");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CheckStops,
+    ::testing::Values(
+        check_stop_case{"CommandNotExecutable", no_fault, {"--on-fail", "{root}plain-file"},
+                        "{root}plain-file is not an executable file"},
+        check_stop_case{"CommandIsADirectory", no_fault, {"--on-fail", "/tmp"}, "/tmp is not an executable file"},
+        check_stop_case{"CommandNotOnPath", no_fault, {"--on-fail", "no-such-command-anywhere"},
+                        "no-such-command-anywhere is not found on PATH"},
+        check_stop_case{"QuestionLetters",
+                        [](const std::string &, board_options &o) { o.config[cfg_questions] = "YX"; }, {},
+                        "line 20, the questions, is not three letters Y or N: \"YX\""},
+        check_stop_case{"SkipLevelNoNumber",
+                        [](const std::string &, board_options &o) { o.config[cfg_skip_level] = "abc"; }, {},
+                        "line 19, the level to skip, is no number: \"abc\""},
+        check_stop_case{"Door32HandleNotANumber", no_fault, {"--dropfile", "{root}node1/DOOR32.SYS"},
+                        "DOOR32.SYS line 2, \"9x\", is not a socket's descriptor number"},
+        check_stop_case{"Door32SerialLine", no_fault, {"--dropfile", "{root}node1/DOOR32.SYS"},
+                        "DOOR32.SYS names a serial line (comm type 1)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
