@@ -57,4 +57,36 @@ TEST_F(LocalTryOut, FailingWritesNothingAndSaysSo)
     expect_no_failure_files();
 }
 
+// The second try is against the same made-up answer, read afresh as a
+// drop file would be.
+TEST_F(LocalTryOut, SecondTryPassesWithTheMadeUpAnswer)
+{
+    pty_session s;
+    start(s, {"--local"});
+    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
+    send_keys(s, "99999\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    send_keys(s, "10001\r");
+    ASSERT_TRUE(wait_for_output(s, "You passed with Flying Colors")) << s.raw;
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
+    send_keys(s, " ");
+    EXPECT_EQ(wait_exit(s), 0);
+    expect_no_failure_files();
+}
+
+// A try-out left at the question (the terminal closed) ends quietly and
+// leaves no log entry: nothing of a try-out is written.
+TEST_F(LocalTryOut, HangUpAtTheQuestionWritesNothing)
+{
+    pty_session s;
+    start(s, {"--local"});
+    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
+    send_keys(s, "99999\r");
+    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    hang_up(s);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(door_dir_entries(), std::set<std::string>{"QUIZGATE.CFG"});
+    expect_no_failure_files();
+}
+
 } // namespace
