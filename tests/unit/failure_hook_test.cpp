@@ -70,6 +70,28 @@ protected:
                             "/bin/grep '^QUIZGATE_'; } > '" + dir + "record'\n");
     }
 
+    // Runs the command with the door's standard output and error one file,
+    // as a host's single terminal is: its output then goes to the log.
+    std::string line_file() const { return dir + "callers-line"; }
+    void run_with_error_on_the_callers_line()
+    {
+        int line = open(line_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(line, 0);
+        int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+        ASSERT_GE(saved_out, 0);
+        ASSERT_GE(saved_err, 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(line, STDOUT_FILENO);
+        dup2(line, STDERR_FILENO);
+        run_failure_hook(5000);
+        dup2(saved_out, STDOUT_FILENO);
+        dup2(saved_err, STDERR_FILENO);
+        close(saved_out);
+        close(saved_err);
+        close(line);
+    }
+
     // The log takes the case of the names beside it (the scripts').
     std::string log() const { return masked_log(read_file(host_path(dir.c_str(), "QUIZGATE.LOG").c_str())); }
 
@@ -242,29 +264,35 @@ TEST_F(FailureHook, HangingCommandIsKilledAtItsBound)
 // that file. With standard error apart it goes there, as before.
 TEST_F(FailureHook, OutputOnTheCallersLineGoesToTheLog)
 {
-    const std::string line_file = dir + "callers-line";
-    int line = open(line_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(line, 0);
-    int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
-    ASSERT_GE(saved_out, 0);
-    ASSERT_GE(saved_err, 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(line, STDOUT_FILENO);
-    dup2(line, STDERR_FILENO);
     std::string hook = script("hook", "echo 'lowering user 2'\necho 'no such user' >&2\nprintf 'bell\\007 last'\n");
     failure_options.on_fail.assign(hook.c_str());
-    run_failure_hook(5000);
-    dup2(saved_out, STDOUT_FILENO);
-    dup2(saved_err, STDERR_FILENO);
-    close(saved_out);
-    close(saved_err);
-    close(line);
-    EXPECT_EQ(read_file(line_file), "") << "nothing reaches the caller's line";
+    run_with_error_on_the_callers_line();
+    EXPECT_EQ(read_file(line_file()), "") << "nothing reaches the caller's line";
     EXPECT_EQ(log(), "    On-fail command " + hook + " said: lowering user 2\r\n"
                      "    On-fail command " + hook + " said: no such user\r\n"
                      "    On-fail command " + hook + " said: bell last\r\n"
                      "    On-fail command " + hook + " ended with exit status 0\r\n" + call_line(3, 42));
+}
+
+// A command that writes without end fills no pipe and no log: it ends as
+// it would, and the log keeps the first 16 KiB of what it said.
+TEST_F(FailureHook, CapturedOutputIsCutAt16KiB)
+{
+    std::string hook = script("hook", "i=0; while [ $i -lt 2000 ]; do echo " + std::string(99, 'a') +
+                                          "; i=$((i+1)); done\n");
+    failure_options.on_fail.assign(hook.c_str());
+    run_with_error_on_the_callers_line();
+    EXPECT_EQ(read_file(line_file()), "");
+    std::string entry = log();
+    const std::string said = "    On-fail command " + hook + " said: ";
+    std::size_t lines = 0, text = 0;
+    for (std::size_t at = entry.find(said); at != std::string::npos; at = entry.find(said, at + 1)) {
+        ++lines;
+        text += entry.find("\r\n", at) - at - said.size();
+    }
+    // Each line had its line end but the last, which the cut came in.
+    EXPECT_EQ(text + lines - 1, 16384u) << lines << " lines";
+    EXPECT_NE(entry.find(hook + " ended with exit status 0"), std::string::npos) << "it was never held up";
 }
 
 TEST_F(FailureHook, NoCommandRunsNothing)
