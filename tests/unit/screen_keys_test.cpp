@@ -20,6 +20,10 @@ const keys_case sent[] = {
     {"{HOME}{end}{del}{ins}{pgup}{pgdn}", false, "\x1b[H\x1b[F\x1b[3~\x1b[2~\x1b[5~\x1b[6~"},
     {"{bs}{enter}{esc}{tab}", false, "\x7f\r\x1b\t"},
     {"{f1}{f4}{f5}{f12}", false, "\x1bOP\x1bOS\x1b[15~\x1b[24~"},
+    // F6 and F11 come after the gaps in the terminals' numbering (16 and 22).
+    {"{f6}{f10}{f11}", false, "\x1b[17~\x1b[21~\x1b[23~"},
+    {"ab\\x41", false, "abA"},   // \xHH as the last of the text
+    {"\\x0d\\x1B", false, "\r\x1b"},
     {"{ctrl-u}{ctrl-P}{ctrl-[}", false, "\x15\x10\x1b"},
     {"\\{up}", false, "{up}"},
     {"caf\xc3\xa9 \xe2\x96\x91", false, "caf\x82 \xb0"},      // CP437: é and the light shade
