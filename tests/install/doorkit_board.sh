@@ -44,6 +44,16 @@ for format in xtrn door.sys door32.sys dorinfo chain; do
     done
 done
 
+# The message for node 2's caller is there from three nodes on (its sender
+# is on node 3), with its flag in node 2's record; with two nodes neither.
+node2_flags() { od -An -tu2 -j 22 -N 2 "$1/ctrl/NODE.DAB" | tr -d ' '; }
+"$maker" "$work/three" --nodes 3 >/dev/null || fail "three nodes' board not made"
+[ "$(node2_flags "$work/three")" -eq 8 ] || fail "node 2's record does not flag the message: $(node2_flags "$work/three")"
+[ -s "$work/three/data/MSGS/0003.MSG" ] || fail "no message waits on three nodes"
+"$maker" "$work/two" --nodes 2 >/dev/null || fail "two nodes' board not made"
+[ "$(node2_flags "$work/two")" -eq 0 ] || fail "node 2's record flags a message on two nodes"
+[ ! -e "$work/two/data/MSGS/0003.MSG" ] || fail "a message from node 3 on a board of two nodes"
+
 # A directory it did not make is never emptied or replaced, and one it
 # cannot make is said so: exit 1 and a line each, nothing changed.
 refused() {
