@@ -135,6 +135,41 @@ TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
     EXPECT_EQ(entries_of(board.door_dir), std::set<std::string>{"quizgate.cfg"});
 }
 
+// Where the board keeps no names, a user to notify that is no four digits
+// becomes 0001 (the notice goes to 0001.MSG) without a question; four
+// digits stay as they are.
+struct notify_default_case {
+    const char *name;
+    const char *line_17;
+    const char *written;
+};
+void PrintTo(const notify_default_case &c, std::ostream *os) { *os << c.name; }
+
+class SetupNotifyWithoutNames : public SetupTest, public ::testing::WithParamInterface<notify_default_case> {};
+
+TEST_P(SetupNotifyWithoutNames, IsUserOneUnlessFourDigits)
+{
+    options.xtrn_dat = false;
+    options.door_sys = true;
+    options.host_files = false;
+    options.config[16] = GetParam().line_17;
+    build_board();
+    start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    run_script(enter_through_pass_on_other_board());
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(s.raw.find("USER TO NOTIFY:"), std::string::npos) << "asked on a board without names";
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[16], GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SetupNotifyWithoutNames,
+                         ::testing::Values(notify_default_case{"Empty", "", "0001"},
+                                           notify_default_case{"TwoDigits", "12", "0001"},
+                                           notify_default_case{"FourDigits", "0042", "0042"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // After writing, the door's check of the board, as quizgate --check shows it.
 TEST_F(SetupTest, CheckOfTheBoardAfterWriting)
 {
