@@ -162,6 +162,47 @@ TEST_F(SocketLine, Door32TelnetCallerPassesWithNegotiationAmongTheKeys)
     expect_host_still_has_the_caller();
 }
 
+// The rows a telnet client reports (NAWS, here with the answer) are the
+// page's when the drop file gives none (DOOR32.SYS): a system operator's
+// configuration screen after the answer pauses within its first 15 rows on
+// a window of 15, and not before its end on one of 60.
+struct window_rows_case {
+    const char *name;
+    int rows;
+    bool pauses_early;
+};
+void PrintTo(const window_rows_case &c, std::ostream *os) { *os << c.name; }
+
+class TelnetWindowRows : public SocketLine, public ::testing::WithParamInterface<window_rows_case> {};
+
+TEST_P(TelnetWindowRows, SetThePage)
+{
+    make_caller_socket();
+    build_board();
+    std::vector<std::string> lines = door32_lines(2, host_end);
+    lines[7] = "99"; // a system operator, whom debug mode asks and then shows the configuration
+    write_file(board.node_dir + "DOOR32.SYS", join_lines(lines));
+    pty_session s;
+    start(s, {board.node_dir, "/D"});
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.text() << read_file(stderr_path);
+    std::string naws = IAC + SB + "\x1f" + std::string("\0\x50\0", 3) + static_cast<char>(GetParam().rows) + IAC + SE;
+    std::size_t from = caller.text().size();
+    caller.send(naws + "4567\r");
+    ASSERT_TRUE(caller.wait_for("[Hit a key]", from)) << caller.text();
+    std::string t = caller.text();
+    std::size_t config = t.find("SysOp Configuration Info", from);
+    ASSERT_NE(config, std::string::npos) << t;
+    bool early = t.find("[Hit a key]", config) < t.find("Security level to Skip", config);
+    EXPECT_EQ(early, GetParam().pauses_early) << t;
+    send_signal(s, SIGTERM);
+    wait_exit(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TelnetWindowRows,
+                         ::testing::Values(window_rows_case{"FifteenRows", 15, true},
+                                           window_rows_case{"SixtyRows", 60, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SocketLine, SocketOptionCallerFailsAndIsLogged)
 {
     make_caller_socket();

@@ -207,7 +207,7 @@ TEST_F(OtherNodes, LockedReadHoldsExactlyTheRecordUntilWrittenBack)
     EXPECT_EQ(take_output(), "");
 }
 
-TEST_F(OtherNodes, FailedLockedReadOfShortFileLeavesNoLock)
+TEST_F(OtherNodes, LockedReadOfARecordPastTheEndIsReportedAndLeavesNoLock)
 {
     make({in_use(2), in_use(3)});
     write_file(node_file(), records() + std::string(7, '\0'));
