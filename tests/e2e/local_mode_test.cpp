@@ -16,6 +16,21 @@ protected:
         ask_only(2); // the ZIP code: its made-up answer is 10001
         build_board();
     }
+    // A try-out whose first answer was wrong, at its second try.
+    void at_the_second_try(pty_session &s)
+    {
+        start(s, {"--local"});
+        ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
+        send_keys(s, "99999\r");
+        ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    }
+    // The exit code, after a key at the pause that ends the try-out.
+    int end_at_the_pause(pty_session &s)
+    {
+        EXPECT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
+        send_keys(s, " ");
+        return wait_exit(s);
+    }
     std::set<std::string> door_dir_entries() const
     {
         std::set<std::string> names;
@@ -33,9 +48,7 @@ TEST_F(LocalTryOut, ShowsTheMadeUpAnswersAndPasses)
     EXPECT_GE(find_row(s, "Local mode: no board, nothing is written. The made-up answers:"), 0) << s.raw;
     EXPECT_GE(find_row(s, "telephone 555-123-4567, ZIP code 10001, birth date 04/15/71"), 0) << s.raw;
     send_keys(s, "10001\r");
-    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
-    send_keys(s, " ");
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(end_at_the_pause(s), 0);
     EXPECT_NE(s.raw.find("You passed with Flying Colors"), std::string::npos) << s.raw;
     EXPECT_EQ(door_dir_entries(), std::set<std::string>{"QUIZGATE.CFG"});
 }
@@ -43,14 +56,9 @@ TEST_F(LocalTryOut, ShowsTheMadeUpAnswersAndPasses)
 TEST_F(LocalTryOut, FailingWritesNothingAndSaysSo)
 {
     pty_session s;
-    start(s, {"--local"});
-    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
-    send_keys(s, "99999\r");
-    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    at_the_second_try(s);
     send_keys(s, "88888\r");
-    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
-    send_keys(s, " ");
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(end_at_the_pause(s), 0);
     EXPECT_NE(s.raw.find("Local mode: MODUSER.DAT, the notice and the log entry are not written"), std::string::npos)
         << s.raw;
     EXPECT_EQ(door_dir_entries(), std::set<std::string>{"QUIZGATE.CFG"});
@@ -62,15 +70,10 @@ TEST_F(LocalTryOut, FailingWritesNothingAndSaysSo)
 TEST_F(LocalTryOut, SecondTryPassesWithTheMadeUpAnswer)
 {
     pty_session s;
-    start(s, {"--local"});
-    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
-    send_keys(s, "99999\r");
-    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    at_the_second_try(s);
     send_keys(s, "10001\r");
     ASSERT_TRUE(wait_for_output(s, "You passed with Flying Colors")) << s.raw;
-    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
-    send_keys(s, " ");
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(end_at_the_pause(s), 0);
     expect_no_failure_files();
 }
 
@@ -79,10 +82,7 @@ TEST_F(LocalTryOut, SecondTryPassesWithTheMadeUpAnswer)
 TEST_F(LocalTryOut, HangUpAtTheQuestionWritesNothing)
 {
     pty_session s;
-    start(s, {"--local"});
-    ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
-    send_keys(s, "99999\r");
-    ASSERT_TRUE(wait_for_output(s, "Try Again")) << s.raw;
+    at_the_second_try(s);
     hang_up(s);
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(door_dir_entries(), std::set<std::string>{"QUIZGATE.CFG"});

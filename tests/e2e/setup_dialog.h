@@ -177,6 +177,14 @@ protected:
 
     std::string cfg_path() const { return board.door_dir + "QUIZGATE.CFG"; }
 
+    // The board of another host: DOOR.SYS, no NODE.DAB, names or messages.
+    void on_a_door_sys_board()
+    {
+        options.xtrn_dat = false;
+        options.door_sys = true;
+        options.host_files = false;
+    }
+
     void start_setup(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
                      const std::string &cwd = "")
     {

@@ -113,9 +113,7 @@ TEST_F(SetupTest, YesAtLastChanceLeavesTheFileAsItWas)
 // writes the file it read.
 TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
 {
-    options.xtrn_dat = false;
-    options.door_sys = true;
-    options.host_files = false;
+    on_a_door_sys_board();
     options.lower_case_names = true;
     build_board();
     const std::string path = board.door_dir + "quizgate.cfg";
@@ -149,9 +147,7 @@ class SetupNotifyWithoutNames : public SetupTest, public ::testing::WithParamInt
 
 TEST_P(SetupNotifyWithoutNames, IsUserOneUnlessFourDigits)
 {
-    options.xtrn_dat = false;
-    options.door_sys = true;
-    options.host_files = false;
+    on_a_door_sys_board();
     options.config[16] = GetParam().line_17;
     build_board();
     start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
@@ -188,9 +184,7 @@ TEST_F(SetupTest, CheckOfTheBoardAfterWriting)
 // Y at the screen of unused account changes edits them all the same.
 TEST_F(SetupTest, UnusedAccountChangesCanStillBeEdited)
 {
-    options.xtrn_dat = false;
-    options.door_sys = true;
-    options.host_files = false;
+    on_a_door_sys_board();
     build_board();
     start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
     expect_then("[Hit a key] ", "x");

@@ -457,6 +457,23 @@ TEST_F(CallerStopsReading, TimeLimitEndsTheDoor)
 // caller's line, plain bytes.
 class ConnectBack : public SocketLine {
 protected:
+    static sockaddr_un unix_address(const std::string &path)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        return address;
+    }
+    // A Unix socket listening at `path`; -1 when it could not be made.
+    static int unix_listener(const std::string &path, int backlog)
+    {
+        int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = unix_address(path);
+        if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, backlog) != 0)
+            return -1;
+        return listener;
+    }
+
     // Accepts the door's connection into `caller`.
     bool accept_door(int listener)
     {
@@ -498,12 +515,8 @@ TEST_F(ConnectBack, OverTcp)
 TEST_F(ConnectBack, OverAUnixSocket)
 {
     std::string path = root + "door.sock";
-    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
+    int listener = unix_listener(path, 1);
+    ASSERT_GE(listener, 0);
     serve_a_passing_caller(listener, path);
 }
 
@@ -549,12 +562,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConnectBack, HostThatNeverAnswersIsGivenUpAfterTenSeconds)
 {
     std::string path = root + "full.sock";
-    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
+    int listener = unix_listener(path, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = unix_address(path);
     std::vector<int> waiting; // connections nobody accepts, until the backlog is full
     for (int i = 0; i < 8; ++i) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
