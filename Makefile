@@ -46,6 +46,7 @@ install:
 	cmake --install $(INSTALL_BUILD) --strip --prefix $(PREFIX)
 
 demo: build
+	@rm -rf $(DEMO_BOARD) # made anew, also over a board of an older build
 	@$(BUILD)/doorkit-board $(DEMO_BOARD) --door Quizgate >/dev/null
 	@cd $(DEMO_BOARD)/door && ../../quizgate ../node1 /D; status=$$?; echo; \
 	echo "quizgate ended with exit code $$status."
