@@ -77,7 +77,7 @@ int caller_screen_rows()
     int line = line_rows();
     int drop = door.caller_rows;
     if (line > 0 && (drop < 1 || drop > line))
-        return line > 127 ? 127 : line;
+        return line > max_screen_rows ? max_screen_rows : line;
     return drop;
 }
 

@@ -17,7 +17,7 @@ bool read_chain_txt(const char *path)
     clear_xtrn_fields();
     door.caller_number = static_cast<std::uint16_t>(number_at(lines, 1, 65535));
     set_caller_name(line_at(lines, 3), line_at(lines, 2));
-    door.caller_rows = static_cast<std::int8_t>(number_at(lines, 10, 127));
+    door.caller_rows = static_cast<std::int16_t>(number_at(lines, 10, max_screen_rows));
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 11, 65535));
     set_ansi_colour(number_at(lines, 14, 1) == 1);
     set_seconds_left(number_at(lines, 16, 65535));

@@ -76,7 +76,7 @@ bool read_door_sys(const char *path)
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 15, 65535));
     set_time_left(lines);
     set_ansi_colour(strcasecmp(line_at(lines, 20).c_str(), "GR") == 0);
-    door.caller_rows = static_cast<std::int8_t>(number_at(lines, 21, 127));
+    door.caller_rows = static_cast<std::int16_t>(number_at(lines, 21, max_screen_rows));
     door.caller_number = static_cast<std::uint16_t>(number_at(lines, 26, 65535));
     door.sysop_name.assign(line_at(lines, 35).c_str());
     trim_line(door.sysop_name.data());

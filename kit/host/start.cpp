@@ -73,7 +73,10 @@ int start(int argc, char **argv)
         result = -1;
     }
     starting = false;
-    out_flush();
+    // What start-up said before the door goes on waits for the door's own
+    // first screen, so that the caller gets both in one write.
+    if (result != 0)
+        out_flush();
     return result;
 }
 

@@ -192,7 +192,8 @@ void read_main_lines(text_file &file)
     number(door.seconds_left);
     next();
     door.caller_term = line.s[0] == 'Y' ? (TERM_ANSI | TERM_COLOR) : line.s[0] == 'M' ? TERM_ANSI : 0;
-    number(door.caller_rows);
+    next(); // the rows: a signed byte in this file
+    door.caller_rows = static_cast<std::int16_t>(ranged_number(file, line, -128, 127));
     number(door.dropline_12);
     next(); // the level: 0 to 255, as the host keeps it
     door.caller_level = static_cast<std::uint16_t>(ranged_number(file, line, 0, 255));

@@ -10,7 +10,11 @@ namespace doorkit {
 
 namespace {
 
-char out_buffer[4096];
+// A whole page of the tallest screen (255 rows of 80 colourful characters,
+// even in UTF-8) fits, so that it leaves in one write: on a TCP socket with
+// Nagle's algorithm on, as hosts hand it over, a second write would wait
+// for the client's delayed acknowledgement of the first (about 40 ms).
+char out_buffer[128 * 1024];
 std::size_t out_used = 0;
 bool caller_gone = false;
 

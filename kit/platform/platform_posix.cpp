@@ -223,11 +223,23 @@ bool write_line_bytes(const char *bytes, std::size_t len)
     return true;
 }
 
+// The telnet line's offers wait for the first output, so that they and
+// the first screen leave in one write; a wait for input sends them alone.
+std::string offers_to_send;
+
+bool send_offers()
+{
+    std::string offers;
+    offers.swap(offers_to_send);
+    return offers.empty() || write_line_bytes(offers.data(), offers.size());
+}
+
 bool posix_write_out(const char *bytes, std::size_t len)
 {
     if (line_now != LINE_TELNET)
         return write_line_bytes(bytes, len);
     std::string escaped;
+    escaped.swap(offers_to_send);
     telnet_escape_output(bytes, len, escaped);
     return write_line_bytes(escaped.data(), escaped.size());
 }
@@ -268,7 +280,7 @@ std::size_t take_telnet(unsigned char *bytes, std::size_t len)
 {
     std::string reply;
     len = telnet_take_input(line_telnet, bytes, len, reply);
-    if (!reply.empty() && !write_line_bytes(reply.data(), reply.size()))
+    if (!reply.empty() && (!send_offers() || !write_line_bytes(reply.data(), reply.size())))
         hung_up = 1;
     return len;
 }
@@ -383,6 +395,8 @@ void posix_wait_input(unsigned ms)
 {
     if (!decoder_empty(line_keys))
         return; // keys already read wait in the buffer
+    if (!send_offers())
+        hung_up = 1;
     sigset_t wake_signals, before;
     sigemptyset(&wake_signals);
     sigaddset(&wake_signals, SIGINT);
@@ -973,12 +987,9 @@ bool use_socket_line(int fd, line_kind kind)
     out_is_socket = out_never_blocks = true;
     line_now = kind;
     line_telnet = telnet_state{};
-    if (kind == LINE_TELNET) {
-        std::string offers;
-        telnet_offer(line_telnet, offers);
-        if (!write_line_bytes(offers.data(), offers.size()))
-            hung_up = 1;
-    }
+    offers_to_send.clear();
+    if (kind == LINE_TELNET)
+        telnet_offer(line_telnet, offers_to_send);
     return true;
 }
 

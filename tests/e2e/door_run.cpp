@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <unistd.h>
 
 std::string ctrl_a(const std::string &codes)
 {
@@ -20,6 +22,32 @@ std::vector<std::string> frozen_clock(long long seconds)
     std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
     return {std::string("LD_PRELOAD=") + FAKE_CLOCK_LIB, "QUIZGATE_FAKE_TIME=" + std::to_string(seconds),
             "ASAN_OPTIONS=" + asan_options};
+}
+
+bool traced_session(pty_session &s, session_options o, const std::string &trace)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        return false;
+    std::vector<std::string> args = {"-f", "-qq", "-s", "64", "-e", "trace=write,sendto,ppoll", "-o", trace,
+                                     o.program};
+    args.insert(args.end(), o.args.begin(), o.args.end());
+    o.program = "/usr/bin/strace";
+    o.args = args;
+    return start_session(s, o);
+}
+
+int writes_before_first_wait(const std::string &trace)
+{
+    std::istringstream lines(read_file(trace));
+    int writes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" ppoll(") != std::string::npos)
+            break;
+        bool writing = line.find(" write(") != std::string::npos || line.find(" sendto(") != std::string::npos;
+        if (writing && line.find("(2, ") == std::string::npos)
+            ++writes;
+    }
+    return writes;
 }
 
 void DoorTest::SetUp()

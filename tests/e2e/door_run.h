@@ -24,6 +24,13 @@ std::string ctrl_a(const std::string &codes);
 // Environment entries that stop quizgate's wall clock at `seconds`.
 std::vector<std::string> frozen_clock(long long seconds);
 
+// A program run under strace, which records its writes and its waits for
+// input into `trace`; false when strace is not there.
+bool traced_session(pty_session &s, session_options o, const std::string &trace);
+// The writes of the first screen in such a record: those to the caller's
+// line (not to standard error) before the program first waits for input.
+int writes_before_first_wait(const std::string &trace);
+
 class DoorTest : public ::testing::Test {
 protected:
     std::string root;

@@ -52,6 +52,24 @@ TEST_F(ExampleCDoor, GreetsWithTheWholeLevelAndEndsByReturningFromMain)
     EXPECT_EQ(s.raw.substr(s.raw.size() - 4), "\x1b[0m") << "its last code, the normal attribute, went out too";
 }
 
+// The door's first screen, start-up's own bytes included, is one write.
+TEST_F(ExampleCDoor, FirstScreenIsOneWrite)
+{
+    build_board();
+    session_options o;
+    o.program = example_c_door();
+    o.args = {board.node_dir};
+    o.cwd = board.door_dir;
+    o.stderr_path = root + "stderr.log";
+    pty_session s;
+    if (!traced_session(s, o, root + "trace"))
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_TRUE(wait_for_output(s, "[Q]uit: ")) << s.raw;
+    send_keys(s, "q");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(writes_before_first_wait(root + "trace"), 1) << read_file(root + "trace");
+}
+
 TEST_F(ExampleCDoor, FailedStartUpGivesItsReason)
 {
     build_board();

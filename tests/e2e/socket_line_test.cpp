@@ -245,6 +245,27 @@ TEST_F(SocketLine, RawSocketBytesPassAsTheyAre)
     EXPECT_EQ(fcntl(host_end, F_GETFL), flags_before) << "the host's socket keeps its flags";
 }
 
+// The telnet offers and the first screen leave in one write, as a page
+// does: a second write on a TCP socket would wait for a delayed ACK.
+TEST_F(SocketLine, OffersAndTheFirstScreenLeaveInOneWrite)
+{
+    make_caller_socket();
+    build_board();
+    session_options o;
+    o.program = QUIZGATE_BIN;
+    o.args = {board.node_dir, "--socket", std::to_string(host_end)};
+    o.cwd = board.door_dir;
+    o.stderr_path = stderr_path;
+    pty_session s;
+    if (!traced_session(s, o, root + "trace"))
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.text() << read_file(stderr_path);
+    EXPECT_EQ(caller.raw.find(IAC + WILL + "\x01"), 0u) << "the offers come first";
+    send_signal(s, SIGTERM);
+    wait_exit(s);
+    EXPECT_EQ(writes_before_first_wait(root + "trace"), 1) << read_file(root + "trace");
+}
+
 TEST_F(SocketLine, CallerHangingUpEndsTheDoor)
 {
     make_caller_socket();

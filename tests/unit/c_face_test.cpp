@@ -144,4 +144,20 @@ TEST_F(CFace, MessagesToAUserAndANodeAreZeroWhenSent)
     EXPECT_EQ(read_file(board.data_dir + "MSGS/N002.MSG"), "hello node\r\n");
 }
 
+// A door's first screen leaves in one write with what start-up set (the
+// normal attribute), not after a write of its own.
+TEST_F(CFace, FirstScreenLeavesInOneWriteWithTheStartUpsBytes)
+{
+    board = make_board(root, board_options{});
+    std::string node = board.node_dir;
+    char *argv[] = {const_cast<char *>("door"), node.data(), nullptr};
+    ASSERT_EQ(dk_start(2, argv), 0) << dk_error_text();
+    int writes_before = fake.writes;
+    dk_put_text("Hello\r\n");
+    out_flush();
+    EXPECT_EQ(fake.writes - writes_before, 1);
+    EXPECT_EQ(writes_before, 0) << "start-up wrote on its own";
+    EXPECT_EQ(take_output(), "\x1b[0mHello\r\r\n");
+}
+
 } // namespace

@@ -286,7 +286,7 @@ class SmallScreen : public KeyWait, public ::testing::WithParamInterface<small_s
 TEST_P(SmallScreen, LimitEndsTheDoorOnce)
 {
     const small_screen_case &tc = GetParam();
-    door.caller_rows = static_cast<std::int8_t>(tc.rows);
+    door.caller_rows = static_cast<std::int16_t>(tc.rows);
     door.seconds_left = static_cast<std::uint16_t>(tc.seconds_left);
     auto run = [&tc]() {
         if (tc.in_a_pause)

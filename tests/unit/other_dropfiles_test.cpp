@@ -147,6 +147,11 @@ std::vector<reader_case> reader_cases()
         {"ChainTxtLowerCaseAliasWhenNoRealName", "chain.txt", chain_sample(), set_line(3, ""),
          with(chain_fields, {{"caller_name", "JOHNNY"}})},
         {"ChainTxtNoAnsi", "CHAIN.TXT", chain_sample(), set_line(14, "0"), with(chain_fields, {{"caller_term", "0"}})},
+        // Rows up to 255 are the page's; more are 255.
+        {"ChainTxtTallScreen", "CHAIN.TXT", chain_sample(), set_line(10, "200"),
+         with(chain_fields, {{"caller_rows", "200"}})},
+        {"ChainTxtRowsPast255", "CHAIN.TXT", chain_sample(), set_line(10, "300"),
+         with(chain_fields, {{"caller_rows", "255"}})},
     };
 }
 

@@ -379,6 +379,32 @@ TEST_F(Output, PagingStartsCountingAgainAfterEachPause)
     EXPECT_EQ(kit.line_count, 4);
 }
 
+// A tall screen is paged at its own height, up to the 255 rows a drop file
+// can give: a line counter of one signed byte would stop at 127.
+TEST_F(Output, TallScreensPauseAtTheirOwnHeight)
+{
+    for (int rows : {200, 255}) {
+        SCOPED_TRACE(rows);
+        terminal(NO_ANSI, 0x00);
+        door.caller_rows = static_cast<std::int16_t>(rows);
+        kit.line_count = 0;
+        fake.keys.clear();
+        type_keys("x");
+        char last[16];
+        std::snprintf(last, sizeof last, "%03d\n", rows - 1);
+        std::string text;
+        for (int i = 1; i <= rows + 10; ++i) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%03d\n", i);
+            text += line;
+        }
+        put_text(text.c_str());
+        std::string out = take_output();
+        EXPECT_EQ(out.find("[Hit a key] "), wire(text).find(wire(last)) + 5) << "the pause follows line " << rows - 1;
+        EXPECT_TRUE(fake.keys.empty());
+    }
+}
+
 TEST_F(Output, LinesBeforeAFormFeedDoNotCount)
 {
     terminal(NO_ANSI, 0x00);
@@ -405,7 +431,7 @@ TEST_F(Output, TwoRowsPauseAfterEveryLineFeed)
 // counter to come round.
 TEST_F(Output, FewerThanTwoRowsNeverPause)
 {
-    for (std::int8_t rows : {0, 1, -1}) {
+    for (std::int16_t rows : {0, 1, -1}) {
         SCOPED_TRACE(static_cast<int>(rows));
         terminal(COLOUR, 0x07);
         door.caller_rows = rows;
@@ -691,16 +717,21 @@ TEST_F(Output, BothRoutesShareOneWriterInOrder)
     EXPECT_EQ(kit.current_attr, 0x04);
 }
 
-TEST_F(Output, ScreenfulLeavesInFewWrites)
+// A page leaves in one write, however tall the screen: a second one on a
+// TCP socket would wait for the client's delayed acknowledgement.
+TEST_F(Output, ScreenfulLeavesInOneWrite)
 {
-    terminal(COLOUR, 0x07);
-    std::string screen;
-    for (int i = 0; i < 24; ++i)
-        screen += "\001h\001c" + std::string(30, '=') + "\001n\001y" + std::string(48, '-') + "\n";
-    put_text(screen.c_str());
-    std::string out = take_output();
-    EXPECT_GT(out.size(), 24u * 80u);
-    EXPECT_LE(fake.writes, 3);
+    for (int rows : {24, 255}) {
+        terminal(COLOUR, 0x07);
+        fake.writes = 0;
+        std::string screen;
+        for (int i = 0; i < rows - 1; ++i)
+            screen += "\001h\001c" + std::string(30, '=') + "\001n\001y" + std::string(48, '-') + "\n";
+        put_text(screen.c_str());
+        std::string out = take_output();
+        EXPECT_GT(out.size(), static_cast<std::size_t>(rows - 1) * 80u);
+        EXPECT_EQ(fake.writes, 1) << rows << " rows";
+    }
 }
 
 } // namespace

@@ -129,7 +129,7 @@ struct door_context {
     std::uint8_t this_node;          // [8]
     std::uint16_t seconds_left;      // [9] counted from started_at
     std::uint8_t caller_term;        // [10] TERM_ bits
-    std::int8_t caller_rows;         // [11]
+    std::int16_t caller_rows;        // [11] a signed byte there; other drop files up to 255
     std::int32_t dropline_12;
     std::uint16_t caller_level;      // [13] the host's whole level: 0-255 in XTRN.DAT, 0-65535 in DOOR.SYS
     fixed_text<8> caller_birth;      // [15] MM/DD/YY
@@ -192,7 +192,7 @@ struct kit_state {
 
     // Output state.
     std::uint8_t current_attr;
-    std::int8_t line_count;
+    std::int16_t line_count;         // lines since the last pause, up to a screen of 255 rows
     fixed_text<80> carry_text;
 };
 
@@ -223,8 +223,10 @@ void clear_screen();
 void pause_screen();
 // The rows a screen page has: the drop file's, unless it gives none or more
 // than the line reports (the terminal's size, the telnet window), which are
-// then the line's.
+// then the line's, up to max_screen_rows.
 int caller_screen_rows();
+// The tallest page: the most rows a drop file can give.
+inline constexpr int max_screen_rows = 255;
 void put_hotkey_text(const char *str);
 
 // Paging stops for the rest of the run: what a way out writes cannot wait.

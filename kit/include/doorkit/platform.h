@@ -72,7 +72,8 @@ extern const platform_ops posix_platform;
 // raw one whose host has done that.
 enum line_kind { LINE_CONSOLE, LINE_TELNET, LINE_RAW_SOCKET };
 // Makes the socket `fd` the caller's line in place of standard input and
-// output; a telnet line sends its offers at once. The socket is used as
+// output; a telnet line's offers go out with the first output, or alone
+// before the first wait for input. The socket is used as
 // the host left it (never shut down, its flags untouched) and is not passed
 // on to programs the door starts. False, with errno set, when `fd` is not
 // a connected stream socket; the line stays as it was then.
