@@ -25,6 +25,7 @@ namespace {
 constexpr int exit_timed_out = 124;
 constexpr int exit_own_error = 125; // a wrong command line, or no terminal could be made
 constexpr int quiet_ms = 100;       // the screen is still when nothing came for this long
+constexpr int look_ms = 1;          // how often a command is looked at for a wait for input
 constexpr int cooked_quiet_ms = 500; // the same for a command that leaves the line cooked
 constexpr int end_grace_ms = 2000;  // a hung-up door has this long before it is killed
 
@@ -57,8 +58,10 @@ void show_help()
         "  --cols C        its columns (default 80)\n"
         "  --utf8          the terminal speaks UTF-8; without it each byte the\n"
         "                  command writes is a CP437 character, as on a board\n"
-        "  --keys TEXT     type TEXT once the screen has been still for 0.1 s (0.5 s\n"
-        "                  while the line is in cooked mode);\n"
+        "  --keys TEXT     type TEXT as soon as COMMAND waits for input with nothing\n"
+        "                  more to show, or, while it does not (a door that polls),\n"
+        "                  once the screen has been still for 0.1 s (0.5 s while\n"
+        "                  the line is in cooked mode);\n"
         "                  escapes \\r \\n \\t \\b \\e \\\\ \\{ \\xHH, named keys {enter}\n"
         "                  {tab} {esc} {bs} (Backspace, 0x7F) {del} {ins} {up} {down}\n"
         "                  {left} {right} {home} {end} {pgup} {pgdn} {f1}..{f12}\n"
@@ -173,7 +176,9 @@ bool line_is_raw(const pty_session &s)
     return line_settings(s, t) && !(t.c_lflag & ICANON);
 }
 
-// Until nothing came for quiet_ms with the line in raw mode, or for
+// Until the command waits for input with nothing more to show (it is
+// blocked reading its terminal), or, for a command that polls, until
+// nothing came for quiet_ms with the line in raw mode, or for
 // cooked_quiet_ms with the line still cooked (a command that reads lines);
 // false when the command ended or the time ran out.
 bool wait_until_still(pty_session &s, session_clock::time_point deadline)
@@ -181,10 +186,12 @@ bool wait_until_still(pty_session &s, session_clock::time_point deadline)
     auto last_output = session_clock::now();
     for (;;) {
         std::size_t before = s.raw.size();
-        if (!take_output(s, std::min(quiet_ms, ms_left(deadline))))
+        if (!take_output(s, std::min(look_ms, ms_left(deadline))))
             return false;
         if (s.raw.size() != before)
             last_output = session_clock::now();
+        else if (waits_for_input(s))
+            return true;
         auto still_ms = std::chrono::duration_cast<std::chrono::milliseconds>(session_clock::now() - last_output).count();
         if (still_ms >= (line_is_raw(s) ? quiet_ms : cooked_quiet_ms))
             return true;

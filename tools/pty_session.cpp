@@ -1,6 +1,9 @@
 #include "pty_session.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -360,6 +363,83 @@ int wait_exit(pty_session &s, int timeout_ms)
 }
 
 bool still_running(pty_session &s) { return s.pid > 0 && !reap(s, WNOHANG); }
+
+namespace {
+
+// What a process of the session is doing, from /proc.
+enum process_wait { WAITS_FOR_INPUT, WAITS_FOR_CHILD, BUSY };
+
+bool is_input_wait(long call)
+{
+    switch (call) {
+    case SYS_read:
+    case SYS_readv:
+    case SYS_pselect6:
+    case SYS_ppoll:
+    case SYS_epoll_pwait:
+#ifdef SYS_poll
+    case SYS_poll:
+#endif
+#ifdef SYS_select
+    case SYS_select:
+#endif
+#ifdef SYS_epoll_wait
+    case SYS_epoll_wait:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+// /proc/<pid>/syscall names the call a blocked process is in ("running"
+// while it runs).
+process_wait wait_of(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    if (!(in >> call))
+        return BUSY;
+    if (is_input_wait(call))
+        return WAITS_FOR_INPUT;
+    return call == SYS_wait4 || call == SYS_waitid ? WAITS_FOR_CHILD : BUSY;
+}
+
+// The session of a process: the sixth field of /proc/<pid>/stat, after the
+// name in parentheses (which may hold anything).
+pid_t session_of(const std::string &pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    long parent = 0, group = 0, session = -1;
+    fields >> state >> parent >> group >> session;
+    return static_cast<pid_t>(session);
+}
+
+} // namespace
+
+bool waits_for_input(const pty_session &s)
+{
+    if (s.pid <= 0 || s.reaped)
+        return false;
+    bool input = false;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || session_of(name) != s.pid)
+            continue;
+        process_wait w = wait_of(static_cast<pid_t>(std::stol(name)));
+        if (w == BUSY)
+            return false;
+        input = input || w == WAITS_FOR_INPUT;
+    }
+    return input && !error;
+}
 
 void send_signal(pty_session &s, int sig)
 {

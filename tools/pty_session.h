@@ -86,6 +86,13 @@ int wait_exit(pty_session &s, int timeout_ms = session_timeout_ms);
 // True while the program has not ended (without waiting).
 bool still_running(pty_session &s);
 
+// True when every process of the program's session (the program and what
+// it started) is blocked: at least one waiting for input (read, poll,
+// select and the like), the others for input or for a child. A door that
+// waits for a key is then ready for the next; one that polls is never seen
+// so. False where the system does not tell.
+bool waits_for_input(const pty_session &s);
+
 // Closes the terminal's master side: the program's line goes dead.
 void hang_up(pty_session &s);
 
