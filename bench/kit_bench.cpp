@@ -12,7 +12,8 @@
 //   - read calls for an answer pasted in one write against the same keys
 //     typed one by one: the reads of the line (when strace is installed)
 //     and all the door's reads (/proc/PID/io);
-//   - the node list's time and system calls at 4 and 250 nodes.
+//   - the node list's time and system calls at 4 and 250 nodes;
+//   - the second page of a 250-node list on a TCP socket with Nagle on.
 // Each figure is printed beside its target, then all of them as the
 // README's table. The benchmark reports; it never fails.
 //
@@ -29,6 +30,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <sys/stat.h>
@@ -237,9 +241,10 @@ std::string find_strace()
 
 const std::string answer_field = "    \x1b[4D"; // the blank field and the move back to its start
 
-board_layout make_bench_board(const std::string &root, int nodes)
+board_layout make_bench_board(const std::string &root, int nodes, int rows = 24)
 {
     board_options options;
+    options.drop.rows = rows;
     options.config[0] = "1";    // run chance 1: the draw always passes
     options.config[19] = "YNN"; // the telephone question only
     options.drop.node_count = nodes;
@@ -810,6 +815,81 @@ list_figures bench_one_list(const std::string &self, const std::string &root, in
     return f;
 }
 
+// ---- A page on a TCP socket ----
+
+// The socket's next bytes until `want` is in what came after `from`; false
+// when the time ran out or the door closed its end.
+bool socket_until(int fd, std::string &seen, const std::string &want, std::size_t from, int ms)
+{
+    auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    while (seen.find(want, from) == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count());
+        pollfd p = {fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0)
+            return false;
+        char buf[16384];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The door connects back over TCP (--connect), as ENiGMA's socket doors do,
+// with Nagle's algorithm on as the system leaves it; the caller's end reads
+// with the kernel's delayed acknowledgements. Ctrl-U lists 250 nodes on a
+// screen of 127 rows: the time from the key that asks for the second page
+// to its whole arrival, a page of about 10 KB.
+void bench_tcp_page(const std::string &root)
+{
+    std::string run_root = root + "tcp/";
+    make_dirs(run_root);
+    board_layout board = make_bench_board(run_root, 250, 127);
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &len) != 0) {
+        std::printf("tcp page: no listener\n");
+        return;
+    }
+    std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::vector<double> times;
+    std::size_t page_bytes = 0;
+    for (int run = 0; run < 10; ++run) {
+        child c;
+        if (!spawn(c, {door_program, board.node_dir, "--connect", target}, board.door_dir))
+            break;
+        int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string seen;
+        bool asked = caller >= 0 && socket_until(caller, seen, "Please Enter", 0, 5000);
+        std::size_t first_page = seen.size();
+        bool paged = asked && write(caller, "\x15", 1) == 1 && socket_until(caller, seen, "[Hit a key]", first_page, 5000);
+        std::size_t second_from = seen.size();
+        auto asked_at = clock_type::now();
+        if (paged && write(caller, " ", 1) == 1 && socket_until(caller, seen, "[Hit a key]", second_from, 5000)) {
+            times.push_back(micros_since(asked_at) / 1000.0);
+            page_bytes = seen.find("[Hit a key]", second_from) - second_from;
+        }
+        kill(c.pid, SIGTERM);
+        waitpid(c.pid, nullptr, 0);
+        close(c.master);
+        if (caller >= 0)
+            close(caller);
+    }
+    close(listener);
+    if (times.empty()) {
+        report("TCP: the second page of a 250-node list", "whole within 15 ms", "not measured: no page came");
+        return;
+    }
+    report("TCP, Nagle on: the second page of a 250-node list at 127 rows (10 runs)", "whole within 15 ms",
+           format("median %.2f ms, slowest %.2f ms for %.1f KB", median(times), percentile(times, 1.0),
+                  static_cast<double>(page_bytes) / 1024.0));
+}
+
 void bench_node_list(const std::string &self, const std::string &root)
 {
     list_figures small = bench_one_list(self, root, 4, 2000);
@@ -843,6 +923,15 @@ int main(int argc, char **argv)
         list_under_trace(argv[2]);
         return 0;
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: kit-bench [--idle SECONDS] [--door PATH]\n"
+                        "Measures what a door costs beside baselines in one run (about four minutes,\n"
+                        "two of them a door left idle) and prints each figure, then the table.\n"
+                        "  --idle SECONDS  how long the door is left idle (default 130)\n"
+                        "  --door PATH     another build of quizgate to measure\n");
+            return 0;
+        }
     int idle_seconds = 130;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--idle") == 0)
@@ -867,6 +956,7 @@ int main(int argc, char **argv)
     bench_keys_in_one_read(board, root);
     bench_paste_writes(board, root);
     bench_node_list(self, root);
+    bench_tcp_page(root);
     bench_idle(board, idle_seconds);
     print_table();
     remove_tree(root);
