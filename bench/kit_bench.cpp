@@ -19,6 +19,7 @@
 //
 //   kit-bench [--idle SECONDS] [--door PATH]
 #include <algorithm>
+#include <sstream>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
@@ -469,12 +470,32 @@ void bench_keys_in_one_read(const board_layout &board, const std::string &root)
 
 // ---- The echo of a pasted burst ----
 
-// Writes of the caller's line (fd 1) in a trace of write calls.
+// The door writes its line through a descriptor of its own for standard
+// output (opened as /proc/self/fd/1, non-blocking): with openat in the
+// trace, `fds` learns it. True for a line of the trace that writes to the
+// caller's line.
+bool writes_the_line(const std::string &line, std::vector<int> &fds)
+{
+    if (line.find("openat(") != std::string::npos && line.find("\"/proc/self/fd/1\"") != std::string::npos) {
+        std::size_t eq = line.rfind("= ");
+        if (eq != std::string::npos && std::atoi(line.c_str() + eq + 2) >= 0)
+            fds.push_back(std::atoi(line.c_str() + eq + 2));
+        return false;
+    }
+    for (int fd : fds)
+        if (line.find("write(" + std::to_string(fd) + ",") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Writes of the caller's line in a trace of write and openat calls.
 int count_out_writes(const std::string &trace)
 {
+    std::vector<int> fds = {STDOUT_FILENO};
+    std::istringstream lines(trace);
     int writes = 0;
-    for (std::size_t at = trace.find("write(1,"); at != std::string::npos; at = trace.find("write(1,", at + 1))
-        ++writes;
+    for (std::string line; std::getline(lines, line);)
+        writes += writes_the_line(line, fds) ? 1 : 0;
     return writes;
 }
 
@@ -490,7 +511,7 @@ void bench_paste_writes(const board_layout &board, const std::string &root)
     }
     std::string trace_file = root + "paste-writes";
     child c;
-    std::vector<std::string> argv = {strace, "-qq", "-e", "trace=write", "-o", trace_file, door_program,
+    std::vector<std::string> argv = {strace, "-qq", "-e", "trace=write,openat", "-o", trace_file, door_program,
                                      board.node_dir};
     int writes = -1;
     if (spawn(c, argv, board.door_dir) && read_until(c, answer_field, 0, 10000)) {
@@ -654,11 +675,12 @@ struct line_writes {
     long bytes = 0;
 };
 
-// Counts the write calls to standard output in a trace of read and write
+// Counts the write calls to the caller's line in a trace of read, write and openat
 // calls; the first read of standard input is the first key taken.
 line_writes count_line_writes(const std::string &trace)
 {
     line_writes w;
+    std::vector<int> fds = {STDOUT_FILENO};
     bool key_read = false;
     for (std::size_t at = 0; at < trace.size();) {
         std::size_t end = trace.find('\n', at);
@@ -669,7 +691,7 @@ line_writes count_line_writes(const std::string &trace)
         std::size_t call = line.find("read(0,");
         if (call != std::string::npos && line.find("= -1") == std::string::npos)
             key_read = true;
-        if (line.find("write(1,") == std::string::npos)
+        if (!writes_the_line(line, fds))
             continue;
         std::size_t eq = line.rfind("= ");
         long n = eq == std::string::npos ? 0 : std::atol(line.c_str() + eq + 2);
@@ -695,7 +717,7 @@ void bench_writes(const std::string &root)
     board_layout board = make_bench_board(run_root, 4);
     std::string trace_file = run_root + "trace";
     child c;
-    if (!spawn(c, {strace, "-f", "-qq", "-e", "trace=read,write", "-o", trace_file, door_program, board.node_dir},
+    if (!spawn(c, {strace, "-f", "-qq", "-e", "trace=read,write,openat", "-o", trace_file, door_program, board.node_dir},
                board.door_dir)) {
         std::printf("writes: strace did not start\n");
         return;
