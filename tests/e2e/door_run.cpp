@@ -33,6 +33,9 @@ bool traced_session(pty_session &s, session_options o, const std::string &trace)
     args.insert(args.end(), o.args.begin(), o.args.end());
     o.program = "/usr/bin/strace";
     o.args = args;
+    // LeakSanitizer cannot run under a tracer: a sanitizer build leaves it out.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    o.env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
     return start_session(s, o);
 }
 
