@@ -253,7 +253,7 @@ TEST_F(SocketLine, OffersAndTheFirstScreenLeaveInOneWrite)
     build_board();
     session_options o;
     o.program = QUIZGATE_BIN;
-    o.args = {board.node_dir, "--socket", std::to_string(host_end)};
+    o.args = {board.node_dir, "--socket", std::to_string(host_end), "--no-pause-at-end"};
     o.cwd = board.door_dir;
     o.stderr_path = stderr_path;
     pty_session s;
@@ -261,8 +261,8 @@ TEST_F(SocketLine, OffersAndTheFirstScreenLeaveInOneWrite)
         GTEST_SKIP() << "strace is not installed";
     ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.text() << read_file(stderr_path);
     EXPECT_EQ(caller.raw.find(IAC + WILL + "\x01"), 0u) << "the offers come first";
-    send_signal(s, SIGTERM);
-    wait_exit(s);
+    caller.send("4567\r");
+    EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(writes_before_first_wait(root + "trace"), 1) << read_file(root + "trace");
 }
 
