@@ -133,6 +133,7 @@ void run_hotkey_dialog(void (*dialog)())
 {
     tell_operator("%s on node %d: %s; the door ended", door.caller_name.c_str(), door.this_node, reason);
     stop_paging();
+    set_attr(7); // not in the colours of the field the caller left
     put_text(message);
     door_exit(limit_exit_code());
 }

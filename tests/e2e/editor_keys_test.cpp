@@ -303,10 +303,13 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
     set_clock(wait_start + 300);
     send_keys(s, "\x1b[5~");
     EXPECT_EQ(wait_exit(s), 0);
-    const std::string tail = "\r\r\nInactive too long.\r\r\n\x1b[0m";
+    // In the normal colours: the field's blue is reset first.
+    const std::string tail = "\x1b[0m\r\r\nInactive too long.\r\r\n";
     ASSERT_GE(s.raw.size(), tail.size());
     EXPECT_EQ(s.raw.substr(s.raw.size() - tail.size()), tail);
-    EXPECT_NE(find_row(s, "Inactive too long."), -1);
+    int row = find_row(s, "Inactive too long.");
+    ASSERT_NE(row, -1);
+    EXPECT_EQ(cell_at(s, row, 0).bg, colour_default);
     EXPECT_EQ(find_row(s, "Congratulations"), -1);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(notice_path()));
@@ -329,7 +332,7 @@ struct small_limit_case {
     long seconds_left;
     long long at;        // the clock, in seconds after the start, once the field waits
     const char *message; // written once
-    const char *end;     // its line end
+    const char *end;     // its line end, and the reset where the text has colours of its own
     const char *logged;  // the host's log line (standard error)
 };
 
@@ -371,16 +374,19 @@ TEST_P(SmallScreenLimit, EndsOnceWithoutAPause)
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(count_of(s.raw, tc.message), 1u) << s.raw;
     EXPECT_EQ(count_of(s.raw, pause), pauses) << "no pause after the field";
-    const std::string end = std::string(tc.message) + tc.end + "\x1b[0m";
+    const std::string end = std::string(tc.message) + tc.end;
     ASSERT_GE(s.raw.size(), end.size());
     EXPECT_EQ(s.raw.substr(s.raw.size() - end.size()), end) << ::testing::PrintToString(s.raw);
+    int row = find_row(s, tc.message);
+    ASSERT_NE(row, -1) << s.raw;
+    EXPECT_EQ(cell_at(s, row, 0).bg, colour_default) << "the limit's text on the answer field's blue";
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_NE(read_file(log_path()).find("But User Left Without Answering"), std::string::npos);
     EXPECT_EQ(read_file(stderr_path), std::string("quizgate: JOHN CALLER on node 1: ") + tc.logged + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SmallScreenLimit,
-                         ::testing::Values(small_limit_case{"TimeUsedUp", 60, 61, "Time's up.", "\r\n",
+                         ::testing::Values(small_limit_case{"TimeUsedUp", 60, 61, "Time's up.", "\r\n\x1b[0m",
                                                             "the caller's time is up; the door ended"},
                                            small_limit_case{"Idle", 3600, 300, "Inactive too long.", "\r\r\n",
                                                             "inactive too long; the door ended"}),

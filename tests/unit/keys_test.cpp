@@ -301,12 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, SmallScreen,
     ::testing::Values(
         small_screen_case{"TimeUpOnThreeRows", 3, 60, false, "^\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n\x1b\\[0m$"},
+        // A limit's text starts from the normal colours, not the prompt's.
         small_screen_case{"TimeUpInThePause", 3, 60, true,
-                          "^\x1b\\[31m\x1b\\[1m\\[Hit a key\\] \r\nTime's up.\r\n\x1b\\[0m$"},
+                          "^\x1b\\[31m\x1b\\[1m\\[Hit a key\\] \x1b\\[0m\r\n\x1b\\[31m\x1b\\[1mTime's up.\r\n\x1b\\[0m$"},
         small_screen_case{"IdleOnTwoRows", 2, 60000, false, "^\a\a\a\a\a\r\r\nInactive too long.\r\r\n$"},
         small_screen_case{"IdleOnThreeRows", 3, 60000, false, "^\a\a\a\a\a\r\r\nInactive too long.\r\r\n$"},
         small_screen_case{"IdleInThePauseOnTwoRows", 2, 60000, true,
-                          "^\x1b\\[31m\x1b\\[1m\\[Hit a key\\] \a\a\a\a\a\r\r\nInactive too long.\r\r\n\x1b\\[0m$"}),
+                          "^\x1b\\[31m\x1b\\[1m\\[Hit a key\\] \a\a\a\a\a\x1b\\[0m\r\r\nInactive too long.\r\r\n$"}),
     [](const ::testing::TestParamInfo<small_screen_case> &info) { return std::string(info.param.name); });
 
 TEST_F(KeyWait, IdleWaitFlushesAndYields)
