@@ -54,12 +54,53 @@ void set_time_left(const drop_lines &lines)
     set_seconds_left(seconds);
 }
 
-// The answers DOOR.SYS holds: the telephone numbers and the birth date.
+// A run of `narrowest` to `widest` digits at `at`, its value in `value`;
+// `at` moves past it.
+bool date_part(const std::string &text, std::size_t &at, int narrowest, int widest, int &value)
+{
+    std::size_t end = at;
+    auto digit_at = [&](std::size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    while (end - at < static_cast<std::size_t>(widest) && digit_at(end))
+        ++end;
+    if (end - at < static_cast<std::size_t>(narrowest))
+        return false;
+    value = std::atoi(text.substr(at, end - at).c_str());
+    at = end;
+    return true;
+}
+
+// A birth date as hosts write it (MM/DD/YY, MM/DD/YYYY, MM-DD-YY or
+// MM-DD-YYYY, the month and day with or without a leading zero) as the
+// caller answers it: MM/DD/YY. False for anything else.
+bool birth_date_as_asked(const std::string &text, std::string &asked)
+{
+    std::size_t at = 0;
+    int month = 0, day = 0, year = 0;
+    if (!date_part(text, at, 1, 2, month) || at >= text.size() || (text[at] != '/' && text[at] != '-'))
+        return false;
+    char separator = text[at++];
+    if (!date_part(text, at, 1, 2, day) || at >= text.size() || text[at++] != separator)
+        return false;
+    std::size_t year_at = at;
+    if (!date_part(text, at, 2, 4, year) || at != text.size() || (at - year_at != 2 && at - year_at != 4))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    char out[16];
+    std::snprintf(out, sizeof out, "%02d/%02d/%02d", month, day, year % 100);
+    asked = out;
+    return true;
+}
+
+// The answers DOOR.SYS holds: the telephone numbers and the birth date,
+// which any other text keeps as it stands.
 void set_answers(const drop_lines &lines)
 {
     std::string phone = digits_of(line_at(lines, 12));
     set_phone(phone.empty() ? digits_of(line_at(lines, 13)) : phone);
-    door.caller_birth.assign(line_at(lines, 32).c_str());
+    std::string birth = line_at(lines, 32);
+    std::string asked;
+    door.caller_birth.assign(birth_date_as_asked(birth, asked) ? asked.c_str() : birth.c_str());
 }
 
 } // namespace

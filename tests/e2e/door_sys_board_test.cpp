@@ -430,6 +430,27 @@ TEST_F(PlaceholderBoard, RealBirthDateBesideThePlaceholderIsAsked)
     EXPECT_EQ(operator_log().find("made up"), std::string::npos) << "a question was left: " << operator_log();
 }
 
+// A birth date in any form a host writes is asked, and the caller's
+// MM/DD/YY of the same day passes.
+class BirthDateForms : public PlaceholderBoard, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(BirthDateForms, AreAskedAndPassWithTheSameDay)
+{
+    rebuild(GetParam());
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(noon_25_june_2026));
+    ASSERT_TRUE(wait_for_output(s, "Please Enter Your Birthdate (MM/DD/YY) : ")) << s.raw;
+    EXPECT_EQ(pass_with(s, "07/04/76\r"), 0) << s.raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BirthDateForms, ::testing::Values("07/04/1976", "07-04-1976", "07-04-76", "7/4/76"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 c = c == '/' ? 's' : c == '-' ? 'd' : c;
+                             return "Date" + name;
+                         });
+
 // quizgate --check on a board: what it found, and its exit code.
 class CheckRun : public PlaceholderBoard {
 protected:

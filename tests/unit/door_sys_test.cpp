@@ -89,6 +89,7 @@ field_case make_case(std::string name, values_edit values, field_checks checks, 
 std::vector<field_case> field_cases()
 {
     auto home = [](std::string phone) { return [phone](door_sys_values &v) { v.home_phone = phone; }; };
+    auto birth = [](std::string date) { return [date](door_sys_values &v) { v.birth = date; }; };
     auto short_form = [](door_sys_values &v) { v.long_form = false; };
     return {
         make_case("LongFormCrLf", sample, {}),
@@ -124,6 +125,16 @@ std::vector<field_case> field_cases()
         make_case("LevelWhole", [](door_sys_values &v) { v.level = "65535"; }, {{"caller_level", "65535"}}),
         make_case("LevelBeyondItsField", [](door_sys_values &v) { v.level = "70000"; }, {{"caller_level", "65535"}}),
         make_case("LevelNinety", [](door_sys_values &v) { v.level = "90"; }, {{"caller_level", "90"}}),
+        // Birth dates in every form hosts write become the MM/DD/YY the
+        // caller answers; anything else stays as it stands.
+        make_case("BirthWithFourDigitYear", birth("07/04/1976"), {{"caller_birth", "07/04/76"}}),
+        make_case("BirthWithDashes", birth("07-04-76"), {{"caller_birth", "07/04/76"}}),
+        make_case("BirthWithDashesAndFourDigits", birth("07-04-1976"), {{"caller_birth", "07/04/76"}}),
+        make_case("BirthWithoutLeadingZeros", birth("7/4/1976"), {{"caller_birth", "07/04/76"}}),
+        make_case("BirthOfTwoThousand", birth("01-01-2000"), {{"caller_birth", "01/01/00"}}),
+        make_case("BirthMixedSeparatorsAsWritten", birth("07/04-76"), {{"caller_birth", "07/04-76"}}),
+        make_case("BirthNoMonthAsWritten", birth("13/01/76"), {{"caller_birth", "13/01/76"}}),
+        make_case("BirthThreeDigitYearAsWritten", birth("07/04/976"), {{"caller_birth", "07/04/97"}}),
         make_case("RowsAndUser", [](door_sys_values &v) { v.rows = "50"; v.user_number = "1234"; },
                   {{"caller_rows", "50"}, {"caller_number", "1234"}}),
         // missing lines are empty values
