@@ -297,5 +297,7 @@ void end_after_verdict(int code)
         door_exit(code);
     }
     put_text("\001n\001h");
+    if (q == QUESTION_NONE)
+        door_exit(code); // no verdict to read: the caller is not held at a pause
     end_after_verdict(code);
 }

@@ -408,7 +408,8 @@ TEST_F(PlaceholderBoard, NothingButPlaceholdersAsksNobodyAndSaysWhy)
     rebuild("06/25/26");
     pty_session s;
     start(s, {board.node_dir}, frozen_clock(noon_25_june_2026));
-    EXPECT_EQ(end_at_the_pause(s, 0), 0) << s.raw;
+    EXPECT_EQ(wait_exit(s), 0) << "a caller asked nothing is not held at a pause: " << s.raw;
+    EXPECT_EQ(s.raw.find("[Hit a key]"), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << s.raw;
     EXPECT_NE(operator_log().find("quizgate: not asked: the telephone number in " + board.node_dir +
                                   "DOOR.SYS looks made up (a straight run of digits)"),

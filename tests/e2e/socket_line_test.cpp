@@ -624,8 +624,8 @@ TEST_F(ConnectBack, NobodyWaitingEndsTheRunWithCodeOne)
 
 namespace {
 
-// DORINFO1.DEF or DOOR32.SYS alone: the door starts, asks nothing, and
-// says why on standard error.
+// DORINFO1.DEF or DOOR32.SYS alone: the door starts, asks nothing, says
+// why on standard error, and lets the caller on without a pause.
 struct alone_case {
     const char *name;
     const char *file;
@@ -644,9 +644,8 @@ TEST_P(DropFileAlone, StartsAsksNothingAndSaysWhy)
     write_file(board.node_dir + GetParam().file, join_lines(GetParam().lines));
     pty_session s;
     start(s, {board.node_dir});
-    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw << read_file(stderr_path);
-    send_keys(s, " ");
-    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(wait_exit(s), 0) << "a caller asked nothing is not held at a pause: " << s.raw;
+    EXPECT_EQ(s.raw.find("[Hit a key]"), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << s.raw;
     std::string log = read_file(stderr_path);
     for (const char *value : {"telephone number", "ZIP code", "birth date"})
