@@ -83,7 +83,10 @@ bool check_drop_file()
 {
     heading("Drop file");
     if (!door_inspect()) {
-        stop("can't open %s: %s", door.dropfile_path.c_str(), std::strerror(errno));
+        if (door.dropfile_name.empty() && !file_exists(door.dropfile_path.c_str()))
+            stop("no drop file in %s: looked for %s (in any case)", door.node_path.c_str(), dropfile_names());
+        else
+            stop("can't open %s: %s", door.dropfile_path.c_str(), std::strerror(errno));
         return false;
     }
     say("%s, read as %s; its lines:", door.dropfile_path.c_str(), door.board.format_name);
@@ -102,7 +105,12 @@ void check_caller()
     heading("Caller");
     say("name %s, user number %u, level %u", door.caller_name.c_str(), static_cast<unsigned>(door.caller_number),
         static_cast<unsigned>(door.caller_level));
-    say("node %d of %d, %u minutes left, %s terminal, %d rows as the door pages", door.this_node, door.node_count,
+    char nodes[48];
+    if (door.node_count != 0)
+        std::snprintf(nodes, sizeof nodes, "node %d of %d", door.this_node, door.node_count);
+    else
+        std::snprintf(nodes, sizeof nodes, "node %d (node count not given)", door.this_node);
+    say("%s, %u minutes left, %s terminal, %d rows as the door pages", nodes,
         static_cast<unsigned>(door.seconds_left / 60), (door.caller_term & TERM_ANSI) ? "ANSI colour" : "plain",
         caller_screen_rows());
     say("telephone \"%s\", birth date \"%s\", ZIP code \"%s\"", door.caller_phone.c_str(), door.caller_birth.c_str(),

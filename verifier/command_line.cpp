@@ -87,10 +87,15 @@ command_action read_command_line(int argc, const char *const *argv, const char *
     std::vector<const char *> rest;
     bool debug = false;
     if (!take_failure_options(argc, argv, rest)) {
-        // --help and --version still win over everything else.
-        door_command early = read_door_command_line(argc, argv, environment_node, debug);
-        return early == DOOR_COMMAND_HELP ? COMMAND_HELP : early == DOOR_COMMAND_VERSION ? COMMAND_VERSION
-                                                                                         : COMMAND_BAD_OPTION;
+        // --help and --version still win over everything else; nothing more
+        // is said of the rest.
+        for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+            if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+                return COMMAND_HELP;
+            if (std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0)
+                return COMMAND_VERSION;
+        }
+        return COMMAND_BAD_OPTION;
     }
     door_command command =
         read_door_command_line(static_cast<int>(rest.size()) - 1, rest.data(), environment_node, debug);
@@ -139,6 +144,8 @@ void show_help()
                   "                     this node, and what would stop it; exit code 0 when it\n"
                   "                     would ask a question, 3 when it would let every caller\n"
                   "                     on, 1 when something would stop it\n");
+    console_print("  --node N           the node (1 to 255) where the drop file names none\n"
+                  "                     (CHAIN.TXT) or is node 1's on every node (DORINFO1.DEF)\n");
     console_print("  --socket FD        the caller's line is the telnet socket FD (DOOR32.SYS\n"
                   "                     names it itself); --raw-socket FD: one whose host cleans\n"
                   "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"

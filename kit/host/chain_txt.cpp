@@ -23,7 +23,7 @@ bool read_chain_txt(const char *path)
     set_seconds_left(number_at(lines, 16, 65535));
     door.board_name.assign(line_at(lines, 23).c_str());
     door.sysop_name.assign(line_at(lines, 24).c_str());
-    door.this_node = 1;
+    door.this_node = door.named_node != 0 ? door.named_node : 1; // the file names no node
     set_board_directories();
     return true;
 }

@@ -3,7 +3,8 @@
 // directory, else CRVNNODE. -h/--help, -V/--version, --utf8 for a caller's
 // terminal that speaks UTF-8, --local [NAME], and the caller's line when
 // the host does not give it on standard input and output: --socket FD,
-// --raw-socket FD or --connect TARGET. A program may add the switch /D
+// --raw-socket FD or --connect TARGET, and --node N where the drop file
+// names no node. A program may add the switch /D
 // (-d, --debug) and a variable asking for UTF-8 (command_extras).
 #include <cctype>
 #include <cerrno>
@@ -100,6 +101,21 @@ bool parse_descriptor(const char *option, const char *text, int &fd)
     return true;
 }
 
+// --node N, a node from 1 to 255; false after a line on standard error.
+bool take_node_option(int argc, const char *const *argv, int &i)
+{
+    const char *value = nullptr;
+    if (!take_value(argc, argv, i, value))
+        return false;
+    std::uint32_t node = 0;
+    if (!parse_whole_number(value, 255, node) || node == 0) {
+        tell_starter("--node takes a node number from 1 to 255, not \"%s\"", value);
+        return false;
+    }
+    door.named_node = static_cast<std::uint8_t>(node);
+    return true;
+}
+
 // A target without a '/' is HOST:PORT, its port a number from 1 to 65535.
 bool connect_target_has_port(const char *target)
 {
@@ -163,6 +179,7 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
     door.line_named = LINE_AS_DROPFILE_SAYS;
     door.line_named_socket = -1;
     door.line_named_target.clear();
+    door.named_node = 0;
     debug_switch = false;
     line_utf8 = environment_asks_utf8();
     const char *dir = nullptr;
@@ -182,6 +199,9 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
             door.local_mode = true;
             if (i + 1 < argc && !looks_like_option(argv[i + 1]))
                 door.local_name.assign(argv[++i]); // cut to the width of a caller's name
+        } else if (std::strcmp(argv[i], "--node") == 0) {
+            if (!take_node_option(argc, argv, i))
+                return DOOR_COMMAND_BAD_OPTION;
         } else if (is_any_of(argv[i], {"--socket", "--raw-socket", "--connect"})) {
             if (!take_line_option(argc, argv, i))
                 return DOOR_COMMAND_BAD_OPTION;

@@ -22,7 +22,7 @@ std::string joined(const std::string &first, const std::string &last)
 }
 
 // DORINFO1.DEF is node 1, DORINFO12.DEF node 12; a name without digits
-// there (DORINFO.DEF) is node 1.
+// there (DORINFO.DEF) is node 1. --node N names the node of a DORINFO1.DEF.
 std::uint8_t node_of_name(const char *path)
 {
     const char *name = std::strrchr(path, path_sep);
@@ -50,6 +50,8 @@ bool read_dorinfo_def(const char *path)
     door.caller_rows = 0;
     door.caller_number = 0; // not in the file
     door.this_node = node_of_name(path);
+    if (door.this_node == 1 && door.named_node != 0)
+        door.this_node = door.named_node; // a host that writes DORINFO1.DEF on every node
     set_board_directories();
     return true;
 }

@@ -100,6 +100,15 @@ bool find_in_node(const dropfile_format_row &row, path_text &path)
 
 const dropfile_format_row &dropfile_row() { return row_of(door.dropfile_kind); }
 
+const char *dropfile_names()
+{
+    static std::string names;
+    names.clear();
+    for (const dropfile_format_row &row : formats)
+        names += (names.empty() ? "" : ", ") + std::string(row.file_name);
+    return names.c_str();
+}
+
 dropfile_format find_drop_file(path_text &path)
 {
     if (!door.dropfile_name.empty()) {

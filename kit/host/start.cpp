@@ -24,6 +24,8 @@ void show_kit_help(const char *program)
                   "  --socket FD          the caller's line is the telnet socket FD\n"
                   "  --raw-socket FD      ... a socket whose host cleans telnet\n"
                   "  --connect TARGET     ... a connection to HOST:PORT or a Unix socket's path\n"
+                  "  --node N             the node, where the drop file names none (CHAIN.TXT)\n"
+                  "                       or is node 1's on every node (DORINFO1.DEF)\n"
                   "  --utf8               the caller's terminal speaks UTF-8\n"
                   "  -h, --help           show this text\n"
                   "  -V, --version        show the door kit's version\n",

@@ -508,13 +508,26 @@ TEST_F(CheckRun, MissingLogDirectoryOrCommandWouldStopIt)
     expect_says(s, "Something would stop the door");
 }
 
+// A host that writes DORINFO1.DEF on every node: --node says which node
+// this is, and a format without a node count says so.
+TEST_F(CheckRun, DorinfoOneOnEveryNodeTakesTheNodeGiven)
+{
+    build_board();
+    std::remove((board.node_dir + "DOOR.SYS").c_str());
+    write_file(board.node_dir + "DORINFO1.DEF", join_lines(dorinfo_lines(options.door_sys_drop)));
+    pty_session s;
+    EXPECT_EQ(check(s, {"--node", "3"}), 3); // DORINFO1.DEF holds no answer
+    expect_says(s, "node 3 (node count not given)");
+}
+
 TEST_F(CheckRun, NoDropFileOrNoNodeDirectory)
 {
     build_board();
     std::remove((board.node_dir + "DOOR.SYS").c_str());
     pty_session s;
     EXPECT_EQ(check(s), 1);
-    expect_says(s, "STOP: can't open " + board.node_dir + "XTRN.DAT: No such file or directory");
+    expect_says(s, "STOP: no drop file in " + board.node_dir +
+                       ": looked for XTRN.DAT, DOOR32.SYS, DOOR.SYS, DORINFO*.DEF, CHAIN.TXT (in any case)");
     pty_session usage;
     start(usage, {"--check"}, {}, root);
     EXPECT_EQ(wait_exit(usage), 2);

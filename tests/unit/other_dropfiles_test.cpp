@@ -201,6 +201,37 @@ TEST_P(OtherDropFile, Converts)
 INSTANTIATE_TEST_SUITE_P(Table, OtherDropFile, ::testing::ValuesIn(reader_cases()),
                          [](const auto &info) { return info.param.name; });
 
+// --node N is the node where the drop file names none (CHAIN.TXT) or is
+// node 1's file on every node (DORINFO1.DEF, DORINFO.DEF); a file that names
+// its node keeps it.
+TEST_F(OtherDropFile, NamedNodeWhereTheFileNamesNone)
+{
+    struct named_case {
+        const char *file;
+        std::vector<std::string> lines;
+        int expected;
+    };
+    const named_case cases[] = {{"DORINFO1.DEF", dorinfo_sample, 3},
+                                {"DORINFO.DEF", dorinfo_sample, 3},
+                                {"DORINFO12.DEF", dorinfo_sample, 12},
+                                {"CHAIN.TXT", chain_sample(), 3},
+                                {"DOOR32.SYS", door32_sample, 3}}; // its line 11 says 3 itself
+    board_layout board = make_board(root, options);
+    for (const named_case &c : cases) {
+        std::vector<std::string> lines = c.lines;
+        if (std::string(c.file) == "DOOR32.SYS")
+            lines[10] = "3";
+        write_file(board.node_dir + c.file, join_lines(lines));
+        door.dropfile_name.assign((board.node_dir + c.file).c_str());
+        door.named_node = 3;
+        ASSERT_TRUE(door_inspect()) << c.file;
+        EXPECT_EQ(door.this_node, c.expected) << c.file;
+        door.named_node = 0;
+        ASSERT_TRUE(door_inspect()) << c.file;
+        EXPECT_EQ(door.this_node, c.expected == 12 ? 12 : std::string(c.file) == "DOOR32.SYS" ? 3 : 1) << c.file;
+    }
+}
+
 // Named on the command line, the name decides the format.
 TEST_F(OtherDropFile, NamedFileOfEachFormat)
 {

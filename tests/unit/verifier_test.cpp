@@ -101,7 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"FailExitNotANumber", {"/bbs/node1", "--fail-exit", "-1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
         command_case{"OnFailWithoutCommand", {"/bbs/node1", "--on-fail"}, nullptr, COMMAND_BAD_OPTION, "", 0},
         command_case{"OnFailEmptyCommand", {"/bbs/node1", "--on-fail", ""}, nullptr, COMMAND_BAD_OPTION, "", 0},
-        command_case{"HelpBeatsABadOption", {"--fail-exit", "x", "--help"}, nullptr, COMMAND_HELP, "", 0}),
+        command_case{"HelpBeatsABadOption", {"--fail-exit", "x", "--help"}, nullptr, COMMAND_HELP, "", 0},
+        // --node N: a node from 1 to 255, no directory
+        command_case{"NodeIsNoDirectory", {"--node", "3", "/bbs/node3"}, nullptr, COMMAND_RUN, "/bbs/node3/", 0},
+        command_case{"NodeZero", {"--node", "0", "/bbs/node1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"NodePast255", {"--node", "256", "/bbs/node1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"NodeNotANumber", {"--node", "3x", "/bbs/node1"}, nullptr, COMMAND_BAD_OPTION, "", 0},
+        command_case{"NodeWithoutValue", {"/bbs/node1", "--node"}, nullptr, COMMAND_BAD_OPTION, "", 0}),
     [](const ::testing::TestParamInfo<command_case> &info) { return std::string(info.param.name); });
 
 TEST(CommandLineOptions, TakesTheirValues)

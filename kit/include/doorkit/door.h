@@ -107,6 +107,9 @@ struct door_context {
     line_request line_named;
     int line_named_socket;
     fixed_text<255> line_named_target;
+    // --node N: the node where the drop file gives none (CHAIN.TXT) or is
+    // the file of node 1 on every node (DORINFO1.DEF); 0 when not given.
+    std::uint8_t named_node;
 
     // Which drop file door_init read, its full path, and what the board
     // offers.
@@ -509,6 +512,9 @@ path_text host_new_path(const char *dir, const char *name);
 // DOOR.SYS there; both looked up whatever their case. With neither, the
 // path of XTRN.DAT.
 dropfile_format find_drop_file(path_text &path);
+// The drop files looked for in a node directory, in the order looked for:
+// "XTRN.DAT, DOOR32.SYS, ..." ('*' for any characters).
+const char *dropfile_names();
 // Finds the drop file, reads the caller's data from it into the door
 // context and fills what the board description takes from its format;
 // false when it cannot be opened.
