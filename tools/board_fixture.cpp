@@ -34,7 +34,7 @@ std::vector<std::string> door_sys_lines(const door_sys_values &v)
 {
     std::vector<std::string> lines = {
         "COM0:", "38400", "8", std::to_string(v.node), "Y", "Y", "N", "N", "N", v.caller_name,
-        "SPRINGFIELD, IL", v.home_phone, v.work_phone, "SECRET", v.level, "12", "12/21/26", v.seconds_left,
+        "SPRINGFIELD, IL", v.home_phone, v.work_phone, "SECRET", v.level, "12", v.last_call, v.seconds_left,
         v.minutes_left, v.graphics, v.rows, "N", "1,2", "1", "12/31/99", v.user_number, "Z", "0", "0", "0",
         "9999",
     };

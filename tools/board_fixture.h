@@ -61,6 +61,7 @@ struct door_sys_values {
     std::string seconds_left = "3600";       // line 18
     std::string minutes_left = "60";         // line 19
     std::string graphics = "GR";             // line 20: GR, NG or 7E
+    std::string last_call = "12/21/26";      // line 17: a date of the host's own
     std::string rows = "24";                 // line 21
     std::string user_number = "7";           // line 26
     std::string birth = "04/15/71";          // line 32, long form only

@@ -1,12 +1,15 @@
 // Values a host writes when it holds none: a telephone number made of one
 // digit, a straight run of digits or fewer than four, and a birth date that
-// is no date, today's date or a date to come. Such a value is no answer to
-// ask for: anyone could give it.
+// is no date, a date of the host's own (today's or yesterday's somewhere,
+// the drop file's date of the last call), a date to come, or a value a
+// known host writes for every caller. Such a value is no answer to ask for:
+// anyone could give it.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <strings.h>
 
 #include "verifier.h"
 
@@ -28,6 +31,67 @@ int days_in(int month, int year)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && is_leap(year) ? 29 : days[month - 1];
+}
+
+struct civil_date {
+    int year, month, day;
+    bool operator==(const civil_date &) const = default;
+};
+
+bool later(const civil_date &a, const civil_date &b)
+{
+    return a.year != b.year ? a.year > b.year : a.month != b.month ? a.month > b.month : a.day > b.day;
+}
+
+civil_date of_tm(const std::tm &t) { return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday}; }
+
+civil_date local_date(std::int64_t t)
+{
+    std::time_t at = static_cast<std::time_t>(t);
+    std::tm local = {};
+    localtime_r(&at, &local);
+    return of_tm(local);
+}
+
+civil_date utc_date(std::int64_t t)
+{
+    std::time_t at = static_cast<std::time_t>(t);
+    std::tm utc = {};
+    gmtime_r(&at, &utc);
+    return of_tm(utc);
+}
+
+// Clocks on Earth run from 12 hours behind UTC to 14 ahead: a host whose
+// zone is not the door's (or whose drop file was written before midnight)
+// writes a date that is today or yesterday somewhere.
+constexpr std::int64_t earliest_zone_seconds = -12 * 3600;
+constexpr std::int64_t latest_zone_seconds = 14 * 3600;
+
+bool is_recent(const civil_date &date, std::int64_t now)
+{
+    for (std::int64_t at = now + earliest_zone_seconds - 24 * 3600; at <= now + latest_zone_seconds; at += 1800)
+        if (utc_date(at) == date)
+            return true;
+    return false;
+}
+
+// Values that hosts known to write one birth date for every caller write,
+// recognised by the software that DOOR32.SYS line 4 names.
+struct host_value {
+    const char *software; // the start of DOOR32.SYS line 4, any case
+    const char *birth;    // as the caller answers it
+    const char *why;
+};
+const host_value host_values[] = {
+    {"Envy", "01/01/71", "Envy's value for every caller"},
+};
+
+const char *host_constant(const std::string &birth)
+{
+    for (const host_value &v : host_values)
+        if (strncasecmp(door.host_software.c_str(), v.software, std::strlen(v.software)) == 0 && birth == v.birth)
+            return v.why;
+    return nullptr;
 }
 
 } // namespace
@@ -58,21 +122,23 @@ const char *birth_placeholder(const char *stored, std::int64_t now)
         shaped = shaped && std::isdigit(static_cast<unsigned char>(birth[i]));
     if (!shaped)
         return "not a date in the form MM/DD/YY";
-    std::time_t t = static_cast<std::time_t>(now);
-    std::tm today = {};
-    localtime_r(&t, &today);
-    int this_year = today.tm_year + 1900;
-    int month = two_digits(birth), day = two_digits(birth + 3), yy = two_digits(birth + 6);
+    civil_date today = local_date(now);
     // A two-digit year is of this century up to this year, else the last.
-    int year = (this_year / 100) * 100 + yy;
-    if (year > this_year)
-        year -= 100;
-    if (month < 1 || month > 12 || day < 1 || day > days_in(month, year))
+    civil_date date = {(today.year / 100) * 100 + two_digits(birth + 6), two_digits(birth), two_digits(birth + 3)};
+    if (date.year > today.year)
+        date.year -= 100;
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > days_in(date.month, date.year))
         return "no valid date";
-    if (year == this_year && month == today.tm_mon + 1 && day == today.tm_mday)
+    if (date == today)
         return "today's date";
-    if (year == this_year && (month > today.tm_mon + 1 || (month == today.tm_mon + 1 && day > today.tm_mday)))
+    if (!door.host_date.empty() && kept == door.host_date.c_str())
+        return "the drop file's own date, of the last call (line 17)";
+    if (is_recent(date, now))
+        return "today's or yesterday's date in some time zone";
+    if (later(date, utc_date(now + latest_zone_seconds)))
         return "a date to come";
+    if (const char *host = host_constant(kept))
+        return host;
     return nullptr;
 }
 

@@ -6,10 +6,12 @@
 // numbered from 1:
 //    4 node number            10 caller's full name
 //   12 home telephone         13 work or data telephone (when 12 has no digits)
-//   15 security level         18 seconds left (19: minutes, when 18 is empty)
+//   15 security level         17 date of the last call (the host's own)
+//   18 seconds left (19: minutes, when 18 is empty)
 //   20 graphics mode (GR: ANSI colour)
 //   21 page length            26 the caller's record number in the user file
-//   32 birth date mm/dd/yy    35 the system operator's name (long form only)
+//   32 birth date (MM/DD/YY, MM-DD-YYYY, ...)
+//   35 the system operator's name (long form only)
 // Every other line is read past. A missing or empty line is an empty value.
 #include <cctype>
 #include <cstring>
@@ -93,7 +95,8 @@ bool birth_date_as_asked(const std::string &text, std::string &asked)
 }
 
 // The answers DOOR.SYS holds: the telephone numbers and the birth date,
-// which any other text keeps as it stands.
+// which any other text keeps as it stands; and the date of the last call,
+// a date of the host's own.
 void set_answers(const drop_lines &lines)
 {
     std::string phone = digits_of(line_at(lines, 12));
@@ -101,6 +104,7 @@ void set_answers(const drop_lines &lines)
     std::string birth = line_at(lines, 32);
     std::string asked;
     door.caller_birth.assign(birth_date_as_asked(birth, asked) ? asked.c_str() : birth.c_str());
+    door.host_date.assign(birth_date_as_asked(line_at(lines, 17), asked) ? asked.c_str() : "");
 }
 
 } // namespace

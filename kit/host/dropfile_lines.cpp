@@ -72,6 +72,7 @@ void clear_xtrn_fields()
     door.chat_name.clear();
     door.sysop_name.clear();
     door.caller_birth.clear();
+    door.host_date.clear();
     door.caller_phone.clear();
     door.caller_zip.clear();
     door.host_software.clear();

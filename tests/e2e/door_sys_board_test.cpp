@@ -431,6 +431,55 @@ TEST_F(PlaceholderBoard, RealBirthDateBesideThePlaceholderIsAsked)
     EXPECT_EQ(operator_log().find("made up"), std::string::npos) << "a question was left: " << operator_log();
 }
 
+// A host's own dates and constants are no birth dates: asked of nobody,
+// and standard error says which rule ruled each out.
+struct host_date_case {
+    const char *name;
+    void (*board)(board_options &o);
+    const char *why;
+    const char *door32_software = nullptr; // a DOOR32.SYS naming it beside DOOR.SYS
+};
+void PrintTo(const host_date_case &c, std::ostream *os) { *os << c.name; }
+
+class HostDates : public PlaceholderBoard, public ::testing::WithParamInterface<host_date_case> {};
+
+TEST_P(HostDates, AreAskedOfNobody)
+{
+    options.config[cfg_questions] = "YNY";
+    options.door_sys_drop.home_phone = options.door_sys_drop.work_phone = "123-456-7890";
+    GetParam().board(options);
+    build_board();
+    if (GetParam().door32_software) {
+        std::vector<std::string> lines = door32_sys_lines(options.door_sys_drop);
+        lines[3] = GetParam().door32_software;
+        write_file(board.node_dir + "DOOR32.SYS", join_lines(lines));
+    }
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(noon_25_june_2026));
+    EXPECT_EQ(wait_exit(s), 0) << s.raw;
+    EXPECT_EQ(s.raw.find("Please Enter"), std::string::npos) << s.raw;
+    EXPECT_NE(operator_log().find(std::string("birth date in ") + board.node_dir + "DOOR.SYS looks made up (" +
+                                  GetParam().why + ")"),
+              std::string::npos)
+        << operator_log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostDates,
+    ::testing::Values(
+        host_date_case{"TheLastCallsDate",
+                       [](board_options &o) { o.door_sys_drop.birth = o.door_sys_drop.last_call = "03/03/80"; },
+                       "the drop file's own date, of the last call (line 17)"},
+        host_date_case{"Yesterday", [](board_options &o) { o.door_sys_drop.birth = "06/24/26"; },
+                       "today's or yesterday's date in some time zone"},
+        host_date_case{"EnvysValue",
+                       [](board_options &o) {
+                           o.door_sys_drop.birth = "01-01-1971";
+                           o.door_sys_drop.home_phone = o.door_sys_drop.work_phone = "00-0000-0000";
+                       },
+                       "Envy's value for every caller", "Envy v0.1-3c1f2e"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A birth date in any form a host writes is asked, and the caller's
 // MM/DD/YY of the same day passes.
 class BirthDateForms : public PlaceholderBoard, public ::testing::WithParamInterface<const char *> {};

@@ -136,6 +136,9 @@ struct door_context {
     std::int32_t dropline_12;
     std::uint16_t caller_level;      // [13] the host's whole level: 0-255 in XTRN.DAT, 0-65535 in DOOR.SYS
     fixed_text<8> caller_birth;      // [15] MM/DD/YY
+    // A date the host writes of its own, not the caller's (DOOR.SYS line 17,
+    // the last call), as MM/DD/YY; empty when the drop file gives none.
+    fixed_text<8> host_date;
     char dropline_16;
     std::uint16_t caller_number;     // [17] the caller's user number
     fixed_text<12> caller_phone;     // [18] "555-123-4567"
