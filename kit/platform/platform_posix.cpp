@@ -143,8 +143,12 @@ void take_private_output()
         out_is_socket = out_never_blocks = true;
         return;
     }
+    if (S_ISREG(st.st_mode)) {
+        out_never_blocks = true; // a file takes every byte at once
+        return;
+    }
     if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
-        return; // a file takes every byte at once
+        return;
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", STDOUT_FILENO);
     int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
