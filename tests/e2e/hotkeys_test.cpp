@@ -243,3 +243,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<message_case> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A terminal of 200 rows is paged at its own height: the node list of 250
+// nodes pauses after 199 lines, not at the 127 a signed byte holds.
+class TallTerminal : public QuestionRun {};
+
+TEST_F(TallTerminal, NodeListPausesAtTheTerminalsHeight)
+{
+    ask_only(1);
+    options.drop.rows = 0; // the drop file gives none: the terminal's
+    node_values caller;
+    caller.state = 3;
+    caller.user = 3;
+    options.nodes.assign(250, caller);
+    options.drop.node_count = 250;
+    build_board();
+    session_options o;
+    o.program = QUIZGATE_BIN;
+    o.args = {board.node_dir};
+    o.cwd = board.door_dir;
+    o.rows = 200;
+    pty_session s;
+    ASSERT_TRUE(start_session(s, o));
+    ASSERT_TRUE(wait_for_output(s, phone_prompt)) << s.raw;
+    std::size_t from = s.raw.size();
+    send_keys(s, "\x15");
+    ASSERT_TRUE(wait_for_after(s, from, "[Hit a key]")) << s.raw.substr(from);
+    std::string page = s.raw.substr(from, s.raw.find("[Hit a key]", from) - from);
+    std::size_t lines = 0;
+    for (std::size_t at = page.find("\n"); at != std::string::npos; at = page.find("\n", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 190u) << page;
+    EXPECT_LT(lines, 200u) << page;
+    send_signal(s, SIGTERM);
+    wait_exit(s);
+}
+
+} // namespace
