@@ -12,6 +12,8 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config_file.h"
 #include "doorkit/platform.h"
@@ -256,8 +258,10 @@ void carry_out_failure()
         return;
     }
     // Every fault of the failure actions that follows is about this call.
-    tell_operator("%s (user %u) on node %d failed the question; writing the failure actions",
-                  door.caller_name.c_str(), static_cast<unsigned>(door.caller_number), door.this_node);
+    // (Where the log is the operator's only record, its entry says so.)
+    if (error_reaches_operator())
+        tell_operator("%s (user %u) on node %d failed the question; writing the failure actions",
+                      door.caller_name.c_str(), static_cast<unsigned>(door.caller_number), door.this_node);
     hold_output();
     write_account_change();
     send_notice();
@@ -305,4 +309,41 @@ void log_left_without_answering(const char *expected, const char *first_answer)
     left_first_answer = first_answer;
     path_text log = log_file_on_board(verifier_config);
     append_lines_to(log.c_str(), write_left_lines, log_stream_failed);
+}
+
+void append_log_entry(const std::string &lines)
+{
+    path_text log = log_file_on_board(verifier_config);
+    int fd = nopen_waiting(log.c_str(), ACCESS_RW_CREATE_APPEND);
+    if (fd < 0) {
+        tell_operator_failure("can't open", log.c_str(), errno);
+        return;
+    }
+    append_reporting(fd, log.c_str(), lines.data(), lines.size(), true);
+}
+
+namespace {
+
+std::vector<std::string> operator_notes;
+
+void keep_operator_note(const char *line) { operator_notes.push_back(line); }
+
+void write_operator_notes()
+{
+    std::vector<std::string> notes;
+    notes.swap(operator_notes);
+    if (notes.empty())
+        return;
+    std::string lines;
+    for (const std::string &note : notes)
+        lines += "    " + note + "\r\n"; // the kit took its control bytes out
+    append_log_entry(lines + log_call_line());
+}
+
+} // namespace
+
+void keep_operator_notes_in_the_log()
+{
+    if (!door.local_mode) // a try-out writes no file
+        set_operator_log(keep_operator_note, write_operator_notes);
 }

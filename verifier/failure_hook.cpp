@@ -209,19 +209,6 @@ bool wait_bounded(pid_t pid, int timeout_ms, int *status, captured_output &out)
     return false;
 }
 
-// Whole CR LF lines appended to QUIZGATE.LOG like the failure's entries:
-// one append, cut back when it fails part-way; a failure is the operator's.
-void append_to_log(const std::string &lines)
-{
-    path_text log = log_file_on_board(verifier_config);
-    int fd = nopen(log.c_str(), ACCESS_RW_CREATE_APPEND);
-    if (fd < 0) {
-        tell_operator_failure("can't open", log.c_str(), errno);
-        return;
-    }
-    append_reporting(fd, log.c_str(), lines.data(), lines.size(), true);
-}
-
 // One line for the operator's line and QUIZGATE.LOG, where it follows
 // `before` (the command's output) in one group with its call line.
 void report(const std::string &before, const char *format, ...) KIT_PRINTF(2, 3);
@@ -233,8 +220,9 @@ void report(const std::string &before, const char *format, ...)
     vformat_text(report_text, format, args);
     va_end(args);
     const char *text = report_text.bytes;
-    tell_operator("%s", text);
-    append_to_log(before + "    " + text + "\r\n" + log_call_line());
+    if (error_reaches_operator())
+        tell_operator("%s", text); // else the log below is the operator's only copy
+    append_log_entry(before + "    " + text + "\r\n" + log_call_line());
 }
 
 // The captured output as QUIZGATE.LOG's lines, a line each, marked as the
@@ -269,7 +257,7 @@ void run_failure_hook(int timeout_ms)
     // the caller's screen, so they go to the log instead.
     captured_output out;
     int pipe_fds[2] = {-1, -1};
-    if (error_is_callers_line() && pipe2(pipe_fds, O_CLOEXEC) == 0) {
+    if (!error_reaches_operator() && pipe2(pipe_fds, O_CLOEXEC) == 0) {
         out.read_fd = pipe_fds[0];
         fcntl(out.read_fd, F_SETFL, O_NONBLOCK); // the command's end blocks as any output does
     }

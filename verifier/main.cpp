@@ -45,6 +45,7 @@ int main(int argc, char **argv)
     if (door.local_mode)
         make_up_local_answers();
     load_config();
+    keep_operator_notes_in_the_log();
     seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
     int r = draw_run_chance(run_chance_value(verifier_config.run_chance.c_str()));
     show_header();

@@ -175,3 +175,11 @@ void log_left_without_answering(const char *expected, const char *first_answer);
 // (an entry, the --on-fail command's output and result), tying it to its
 // call: "    Call: 2026-12-25 20:44:23 +0000, node 1, user 7", local time.
 std::string log_call_line();
+// Whole CR LF lines appended to QUIZGATE.LOG as one group, waiting for the
+// file as the other entries do; cut back when the append fails part-way, a
+// failure told to the operator.
+void append_log_entry(const std::string &lines);
+// From here on, the operator's lines that standard error would take to
+// nobody (it is a terminal: the caller's, or one a host never reads) go to
+// QUIZGATE.LOG as the door ends, a line each and then the call line.
+void keep_operator_notes_in_the_log();

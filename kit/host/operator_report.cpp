@@ -29,7 +29,24 @@ __attribute__((format(printf, 1, 0))) void note_cleaned(const char *format, va_l
     last_error.assign(line.bytes);
 }
 
+void (*operator_log_keep)(const char *line) = nullptr;
+void (*operator_log_flush)() = nullptr;
+
 } // namespace
+
+void set_operator_log(void (*keep)(const char *line), void (*flush)())
+{
+    operator_log_keep = keep;
+    operator_log_flush = flush;
+}
+
+void flush_operator_log()
+{
+    void (*flush)() = operator_log_flush;
+    operator_log_flush = nullptr; // once
+    if (flush)
+        flush();
+}
 
 void tell_operator(const char *format, ...)
 {
@@ -37,7 +54,10 @@ void tell_operator(const char *format, ...)
     va_start(args, format);
     note_cleaned(format, args);
     va_end(args);
-    platform.operator_line(last_error.c_str());
+    if (operator_log_keep && !error_reaches_operator())
+        operator_log_keep(last_error.c_str());
+    else
+        platform.operator_line(last_error.c_str());
 }
 
 void tell_starter(const char *format, ...)

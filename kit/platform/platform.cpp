@@ -124,6 +124,7 @@ int limit_exit_code() { return exit_code_at_limits; }
         ending = true;
         stop_paging();
         run_exit_action();
+        flush_operator_log();
         end_caller_output();
     }
     out_flush();

@@ -582,6 +582,8 @@ bool error_is_callers_line()
            err.st_ino == out.st_ino;
 }
 
+bool error_reaches_operator() { return !isatty(STDERR_FILENO) && !error_is_callers_line(); }
+
 const platform_ops posix_platform = {
     .write_out = posix_write_out,
     .key_waiting = posix_key_waiting,

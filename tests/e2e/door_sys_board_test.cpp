@@ -421,6 +421,24 @@ TEST_F(PlaceholderBoard, NothingButPlaceholdersAsksNobodyAndSaysWhy)
     EXPECT_FALSE(path_exists(log_path()));
 }
 
+// With standard error on the caller's terminal the operator reads none of
+// it there: the "not asked" lines go to QUIZGATE.LOG, a group with its
+// call line, and the caller's screen shows none of them.
+TEST_F(PlaceholderBoard, NotesGoToTheLogWhereStandardErrorIsATerminal)
+{
+    rebuild("06/25/26");
+    stderr_path.clear(); // the caller's terminal
+    pty_session s;
+    start(s, {board.node_dir}, frozen_clock(noon_25_june_2026));
+    EXPECT_EQ(wait_exit(s), 0) << s.raw;
+    EXPECT_EQ(s.raw.find("not asked"), std::string::npos) << s.raw;
+    EXPECT_EQ(masked_log(read_file(log_path())),
+              "    not asked: the telephone number in " + board.node_dir +
+                  "DOOR.SYS looks made up (a straight run of digits)\r\n"
+                  "    not asked: the birth date in " + board.node_dir + "DOOR.SYS looks made up (today's date)\r\n" +
+                  call_line(1, 7));
+}
+
 TEST_F(PlaceholderBoard, RealBirthDateBesideThePlaceholderIsAsked)
 {
     rebuild("04/15/71");

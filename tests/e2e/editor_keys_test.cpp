@@ -313,9 +313,13 @@ TEST_P(EditorIdle, BellsThenInactiveTooLong)
     EXPECT_EQ(find_row(s, "Congratulations"), -1);
     EXPECT_FALSE(path_exists(moduser_path()));
     EXPECT_FALSE(path_exists(notice_path()));
+    // Standard error is the caller's terminal here: the limit's line for
+    // the operator goes to the log, a group of its own.
     EXPECT_EQ(masked_log(read_file(log_path())), "User JOHN CALLER Left Corvane Information Verifier\r\n"
                                      "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                     "    And Expected 4567 But User Left Without Answering\r\n" + call_line(1, 7));
+                                     "    And Expected 4567 But User Left Without Answering\r\n" + call_line(1, 7) +
+                                     "    JOHN CALLER on node 1: inactive too long; the door ended\r\n" +
+                                     call_line(1, 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, EditorIdle,

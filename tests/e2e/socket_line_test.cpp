@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <thread>
@@ -264,6 +265,30 @@ TEST_F(SocketLine, OffersAndTheFirstScreenLeaveInOneWrite)
     caller.send("4567\r");
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(writes_before_first_wait(root + "trace"), 1) << read_file(root + "trace");
+}
+
+// With the line on a socket and standard error on a terminal that no one
+// reads (as one host leaves it), the --on-fail command's output goes to
+// QUIZGATE.LOG, not to that terminal.
+TEST_F(SocketLine, OnFailOutputGoesToTheLogWhereStandardErrorIsATerminal)
+{
+    make_caller_socket();
+    build_board();
+    std::string hook = root + "hook.sh";
+    write_file(hook, "#!/bin/sh\necho lowering the level\n");
+    chmod(hook.c_str(), 0700);
+    stderr_path.clear(); // the session's terminal, apart from the line
+    pty_session s;
+    start(s, {board.node_dir, "--socket", std::to_string(host_end), "--no-pause-at-end", "--on-fail", hook});
+    ASSERT_TRUE(caller.wait_for(phone_prompt)) << caller.text();
+    caller.send("1111\r\n");
+    ASSERT_TRUE(caller.wait_for("Try Again"));
+    caller.send("2222\r\n");
+    EXPECT_EQ(wait_exit(s), 0);
+    std::string log = read_file(log_path());
+    EXPECT_NE(log.find("    On-fail command " + hook + " said: lowering the level\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("    On-fail command " + hook + " ended with exit status 0\r\n"), std::string::npos) << log;
+    EXPECT_EQ(s.raw.find("lowering the level"), std::string::npos) << s.raw;
 }
 
 TEST_F(SocketLine, CallerHangingUpEndsTheDoor)

@@ -527,8 +527,16 @@ bool read_caller_data();
 void native_path(char *path);
 
 // One line to standard error for the system operator: the program's name,
-// then the formatted text.
+// then the formatted text. Where standard error reaches no operator, the
+// line goes to the door's operator log instead (set_operator_log).
 void tell_operator(const char *format, ...) KIT_PRINTF(1, 2);
+// The door's own log for the operator's lines, where standard error
+// reaches nobody who reads it (error_reaches_operator() is false): `keep`
+// takes each line, `flush` runs once as the door ends through door_exit.
+// Without one such lines are left out, as the caller's line is no log.
+void set_operator_log(void (*keep)(const char *line), void (*flush)());
+// Runs the operator log's flush (door_exit does).
+void flush_operator_log();
 // One line to standard error for the one who started the program, whatever
 // the caller's line is (a wrong command line, a line that cannot be used):
 // the program's name, then the text; error_text() returns it after.

@@ -97,6 +97,10 @@ int line_rows();
 // True when standard error is the caller's line itself (the same file as
 // standard output): what goes there, the caller reads.
 bool error_is_callers_line();
+// True when standard error reaches the system operator: a file or a pipe,
+// as hosts keep for a door's log; not a terminal (the caller's, or one that
+// a host never reads) and not the caller's line.
+bool error_reaches_operator();
 
 // Puts the caller's terminal into raw mode (when it is one) and installs the
 // signal handlers: SIGINT as the console break, SIGHUP as a hang-up, SIGTERM
