@@ -250,19 +250,43 @@ void edit_question(const char *label, char start)
     setup_config.questions.append(letter.c_str());
 }
 
+// A question the board cannot ask (its drop file holds no such answer) is
+// not offered: the letter stays as it is (N where there is none, so that
+// the later ones keep their places), and the screen says why.
+void keep_question(const char *label, char start, const char *value_name)
+{
+    char letter = start ? start : 'N';
+    console_print("%s %c\r\n", label, letter);
+    console_print("  (not asked on this board: its drop file holds no %s)\r\n", value_name);
+    setup_config.questions.append_char(letter);
+}
+
+// One question: asked where the board holds its answer, else kept.
+void question(const char *label, char start, bool board_holds, const char *value_name)
+{
+    if (board_holds || door.local_mode)
+        edit_question(label, start);
+    else
+        keep_question(label, start, value_name);
+}
+
 // The letters are taken by position, whatever they are, as the verifier
 // reads them; an empty answer moves the later ones forward.
 void screen_questions()
 {
+    const board_description &b = door.board;
     do {
         fixed_text<3> before = setup_config.questions;
         clear_and_home();
         put_text("\001n");
         console_print("Enter 'y' or 'n' for each of the questions you want to ask.\r\n");
         setup_config.questions.clear();
-        edit_question("\r\nASK USER FOR LAST FOUR DIGITS OF PHONE NUMBER?:", before.s[0]);
-        edit_question("                ASK USER FOR 5 DIGIT ZIP CODE?:", before.len() > 1 ? before.s[1] : '\0');
-        edit_question("                      ASK USER FOR BIRTH DATE?:", before.len() > 2 ? before.s[2] : '\0');
+        question("\r\nASK USER FOR LAST FOUR DIGITS OF PHONE NUMBER?:", before.s[0], b.holds_phone,
+                 "telephone number");
+        question("                ASK USER FOR 5 DIGIT ZIP CODE?:", before.len() > 1 ? before.s[1] : '\0',
+                 b.holds_zip, "ZIP code");
+        question("                      ASK USER FOR BIRTH DATE?:", before.len() > 2 ? before.s[2] : '\0',
+                 b.holds_birth, "birth date");
         console_print("\r\nQuestions = %.3s ", setup_config.questions.c_str());
     } while (!ask_default_yes("\r\n\r\n\001y\001hIs This Correct?\001g"));
 }

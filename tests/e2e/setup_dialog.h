@@ -63,11 +63,12 @@ inline dialog_script enter_through_pass()
     return pass;
 }
 
-// The same pass on a board whose host never reads MODUSER.DAT: the
-// account changes are one screen of their own, passed by Enter, and the
+// The same pass on a board whose host never reads MODUSER.DAT (DOOR.SYS):
+// the account changes are one screen of their own, passed by Enter, the
 // user to notify is not asked (`notify_user`: it is, the board's own host
-// without its names at hand).
-inline dialog_script enter_through_pass_on_other_board(bool notify_user = false)
+// without its names at hand), and neither is the ZIP code question
+// (`zip_asked`: it is, a board of no drop file, whose answers are unknown).
+inline dialog_script enter_through_pass_on_other_board(bool notify_user = false, bool zip_asked = false)
 {
     dialog_script full = enter_through_pass();
     dialog_script pass;
@@ -76,7 +77,8 @@ inline dialog_script enter_through_pass_on_other_board(bool notify_user = false)
         bool account_change = p == "REDUCE LEVEL:" || p.rfind("REMOVE FLAG SET", 0) == 0 ||
                               p.rfind("ADD FLAG SET", 0) == 0 || p.rfind("EXEMPTIONS", 0) == 0 ||
                               p.rfind("RESTRICTIONS", 0) == 0 || p == "CREDITS TO ADD/-REMOVE:";
-        if (account_change || (p == "USER TO NOTIFY:" && !notify_user))
+        // DOOR.SYS holds no ZIP code: its question is not offered there.
+        if (account_change || (p == "USER TO NOTIFY:" && !notify_user) || (p == "ZIP CODE?:" && !zip_asked))
             continue;
         pass.push_back(step);
         if (p == "RUN CHANCE:")

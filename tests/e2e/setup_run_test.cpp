@@ -22,7 +22,7 @@ TEST_F(SetupTest, WithoutNodeDirectoryAsksTheBoardKindAndWritesTheFile)
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
     expect_then("THE BOARD'S OWN HOST?", enter_key);
-    run_script(enter_through_pass_on_other_board());
+    run_script(enter_through_pass_on_other_board(false, true));
     last_chance(enter_key, false);
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(read_file(cfg_path()), before);
@@ -165,6 +165,26 @@ INSTANTIATE_TEST_SUITE_P(Lines, SetupNotifyWithoutNames,
                                            notify_default_case{"TwoDigits", "12", "0001"},
                                            notify_default_case{"FourDigits", "0042", "0042"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A question the board cannot ask is not offered: on DOOR.SYS, which holds
+// no ZIP code, its letter stays as the file has it and the screen says why.
+TEST_F(SetupTest, QuestionTheBoardCannotAskKeepsItsLetter)
+{
+    on_a_door_sys_board();
+    options.config[cfg_questions] = "NYN";
+    build_board();
+    start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    run_script(enter_through_pass_on_other_board());
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find(wire("ASK USER FOR 5 DIGIT ZIP CODE?: Y\r\n"
+                              "  (not asked on this board: its drop file holds no ZIP code)")),
+              std::string::npos)
+        << s.raw;
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_questions], "NYN");
+}
 
 // After writing, the door's check of the board, as quizgate --check shows it.
 TEST_F(SetupTest, CheckOfTheBoardAfterWriting)
