@@ -41,8 +41,8 @@ void show_settings()
     print_text("\001b\001hSecurity level to Skip: \001y%.2s\r\n\001n", c.skip_level.c_str());
     print_text("      \001b\001hQuestions to Ask: \001y%.3s\r\n\001n", c.questions.c_str());
     if (!door.board.reads_account_changes)
-        print_text("\001b\001h(The level to reduce to, the flags, exemptions, restrictions and credits are "
-                   "not used\r\non this board.)\r\n\001n");
+        print_text("\001b\001h(The level to reduce to, the flags, exemptions, restrictions and credits\r\n"
+                   "are not used on this board.)\r\n\001n");
 }
 
 // The new file is owned by whoever runs the installer, less what this

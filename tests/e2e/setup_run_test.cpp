@@ -125,6 +125,11 @@ TEST_F(SetupTest, StartsFromDoorSysAndWritesTheFileItFound)
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_NE(s.raw.find("Account Changes: NOT USED ON THIS BOARD"), std::string::npos) << s.raw;
+    // The summary's note in two whole rows of 80 columns.
+    EXPECT_NE(s.raw.find(wire("(The level to reduce to, the flags, exemptions, restrictions and credits\r\n"
+                              "are not used on this board.)")),
+              std::string::npos)
+        << s.raw;
     EXPECT_NE(s.raw.find(wire("(its drop file:\r\nDOOR.SYS)")), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("UNKNOWN USER"), std::string::npos) << s.raw;
     EXPECT_EQ(s.raw.find("DOES NOT EXIST"), std::string::npos) << s.raw;
