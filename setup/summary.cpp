@@ -128,10 +128,9 @@ void offer_check()
     console_print("\r\nQUIZGATE.CFG written.\r\n");
     if (ask_default_no("\001w\001hCHECK THE BOARD NOW?\001y") != 0)
         return;
-    put_text("\001n");
-    out_flush();
-    check_board("\r\n");
+    put_text("\001n\n");
     kit.line_count = 0;
+    check_board(true); // a screen at a time
     pause_screen();
 }
 

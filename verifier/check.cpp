@@ -21,14 +21,25 @@ using namespace doorkit;
 namespace {
 
 int stops = 0;
-const char *line_end = "\n"; // "\r\n" on a terminal in raw mode
+const char *line_end = "\n";
+// Where the lines go: standard output as they are (quizgate --check), or
+// the kit's output, which pages them a screen at a time (the installer).
+bool paged = false;
+
+void emit(const std::string &text)
+{
+    if (paged)
+        put_raw(text.c_str());
+    else
+        std::fputs(text.c_str(), stdout);
+}
 
 void print_line(const char *prefix, const char *format, std::va_list args) KIT_PRINTF(2, 0);
 void print_line(const char *prefix, const char *format, std::va_list args)
 {
-    std::fputs(prefix, stdout);
-    std::vprintf(format, args);
-    std::fputs(line_end, stdout);
+    formatted_text text;
+    vformat_text(text, format, args);
+    emit(std::string(prefix) + text.bytes + line_end);
 }
 
 void say(const char *format, ...) KIT_PRINTF(1, 2);
@@ -51,7 +62,7 @@ void stop(const char *format, ...)
     ++stops;
 }
 
-void heading(const char *title) { std::printf("%s%s", title, line_end); }
+void heading(const char *title) { emit(std::string(title) + line_end); }
 
 // A drop-file line as it stands, control bytes shown as '.'.
 std::string shown(const std::string &line)
@@ -74,7 +85,9 @@ void show_drop_file_lines()
         std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::printf("    %2d  %s%s", ++number, shown(line).c_str(), line_end);
+        char number_text[16];
+        std::snprintf(number_text, sizeof number_text, "    %2d  ", ++number);
+        emit(number_text + shown(line) + line_end);
         at = end == std::string::npos ? bytes.size() : end + 1;
     }
 }
@@ -321,11 +334,11 @@ void check_hook()
 
 } // namespace
 
-int check_board(const char *end_of_line)
+int check_board(bool on_the_kits_output)
 {
-    line_end = end_of_line;
+    paged = on_the_kits_output;
     stops = 0;
-    std::printf("quizgate %s check of node directory %s%s", verifier_version, door.node_path.c_str(), line_end);
+    emit(std::string("quizgate ") + verifier_version + " check of node directory " + door.node_path.c_str() + line_end);
     bool read = check_drop_file();
     if (read) {
         check_caller();
@@ -341,13 +354,12 @@ int check_board(const char *end_of_line)
     }
     check_hook();
     int code = stops > 0 ? 1 : any ? 0 : 3;
-    std::printf("%s%s",
-                code == 1   ? "Something would stop the door (the STOP: lines)."
-                : code == 0 ? "The door would ask a question."
-                            : "The door would let every caller on.",
-                line_end);
+    emit(std::string(code == 1   ? "Something would stop the door (the STOP: lines)."
+                     : code == 0 ? "The door would ask a question."
+                                 : "The door would let every caller on.") +
+         line_end);
     std::fflush(stdout);
     return code;
 }
 
-[[noreturn]] void run_check() { std::exit(check_board("\n")); }
+[[noreturn]] void run_check() { std::exit(check_board(false)); }

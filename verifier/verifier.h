@@ -65,8 +65,10 @@ bool local_mode_writes_nothing(const char *what);
 // asked, 3 when every caller would be let on, 1 when something would stop
 // the door.
 [[noreturn]] void run_check();
-// The same check, its lines ended by `line_end`; returns the exit code.
-int check_board(const char *line_end);
+// The same check; returns the exit code. `on_the_kits_output`: through
+// the kit's output, a screen at a time with its pause (the installer),
+// else on standard output as it is.
+int check_board(bool on_the_kits_output);
 
 // ---- Header ----
 void show_header();

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "question_run.h"
 #include "setup_dialog.h"
 
 
@@ -191,7 +192,8 @@ TEST_F(SetupTest, QuestionTheBoardCannotAskKeepsItsLetter)
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_questions], "NYN");
 }
 
-// After writing, the door's check of the board, as quizgate --check shows it.
+// After writing, the door's check of the board, as quizgate --check shows
+// it, a screen at a time.
 TEST_F(SetupTest, CheckOfTheBoardAfterWriting)
 {
     build_board();
@@ -199,8 +201,15 @@ TEST_F(SetupTest, CheckOfTheBoardAfterWriting)
     run_script(enter_through_pass());
     expect_then("ABORT WRITING CONFIG FILE?", enter_key);
     expect_then("CHECK THE BOARD NOW?", "y");
-    expect_then("[Hit a key] ", "x");
+    // The check is longer than a screen: it pauses at each, then once more
+    // at its end.
+    int pauses = 0;
+    for (std::size_t from = s.raw.size(); pauses < 20 && wait_for_after(s, from, "[Hit a key] "); ++pauses) {
+        from = s.raw.find("[Hit a key] ", from) + 1;
+        send_keys(s, "x");
+    }
     EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_GE(pauses, 3) << "a pause per screen and one at the end";
     for (const char *line : {"\r\nQuestions\r\n", "  telephone number question: can be asked, the answer is \"4567\"\r\n",
                              "The door would ask a question.\r\n"})
         EXPECT_NE(s.raw.find(line), std::string::npos) << line << s.raw.substr(seen);
