@@ -252,6 +252,19 @@ protected:
             expect_then("CHECK THE BOARD NOW?", enter_key);
     }
 
+    // The whole installer on the DOOR.SYS board of `options`, Enter at
+    // every prompt and at LAST CHANCE; it ends with 0.
+    void enter_through_on_the_door_sys_board()
+    {
+        build_board();
+        start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
+        expect_then("Installation Program", "");
+        expect_then("[Hit a key] ", "x");
+        run_script(enter_through_pass_on_other_board());
+        last_chance(enter_key);
+        EXPECT_EQ(wait_exit(s), 0);
+    }
+
     // A whole pass that changes RUN CHANCE to 5, with `keys` typed at the
     // last question.
     void pass_setting_run_chance_5(const std::string &keys, bool check_offered = true)

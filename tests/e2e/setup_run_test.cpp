@@ -155,13 +155,7 @@ TEST_P(SetupNotifyWithoutNames, IsUserOneUnlessFourDigits)
 {
     on_a_door_sys_board();
     options.config[16] = GetParam().line_17;
-    build_board();
-    start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
-    expect_then("Installation Program", "");
-    expect_then("[Hit a key] ", "x");
-    run_script(enter_through_pass_on_other_board());
-    last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 0);
+    enter_through_on_the_door_sys_board();
     EXPECT_EQ(s.raw.find("USER TO NOTIFY:"), std::string::npos) << "asked on a board without names";
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[16], GetParam().written);
 }
@@ -178,13 +172,7 @@ TEST_F(SetupTest, QuestionTheBoardCannotAskKeepsItsLetter)
 {
     on_a_door_sys_board();
     options.config[cfg_questions] = "NYN";
-    build_board();
-    start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
-    expect_then("Installation Program", "");
-    expect_then("[Hit a key] ", "x");
-    run_script(enter_through_pass_on_other_board());
-    last_chance(enter_key);
-    EXPECT_EQ(wait_exit(s), 0);
+    enter_through_on_the_door_sys_board();
     EXPECT_NE(s.raw.find(wire("ASK USER FOR 5 DIGIT ZIP CODE?: Y\r\n"
                               "  (not asked on this board: its drop file holds no ZIP code)")),
               std::string::npos)
