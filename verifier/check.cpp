@@ -85,7 +85,7 @@ void show_drop_file_lines()
         std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        char number_text[16];
+        char number_text[32];
         std::snprintf(number_text, sizeof number_text, "    %2d  ", ++number);
         emit(number_text + shown(line) + line_end);
         at = end == std::string::npos ? bytes.size() : end + 1;
@@ -118,7 +118,7 @@ void check_caller()
     heading("Caller");
     say("name %s, user number %u, level %u", door.caller_name.c_str(), static_cast<unsigned>(door.caller_number),
         static_cast<unsigned>(door.caller_level));
-    char nodes[48];
+    char nodes[80];
     if (door.node_count != 0)
         std::snprintf(nodes, sizeof nodes, "node %d of %d", door.this_node, door.node_count);
     else
