@@ -1,13 +1,13 @@
 #include "pty_session.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -427,18 +427,22 @@ bool waits_for_input(const pty_session &s)
 {
     if (s.pid <= 0 || s.reaped)
         return false;
-    bool input = false;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || session_of(name) != s.pid)
+    // readdir, not a directory iterator: processes come and go while /proc
+    // is read, and nothing here may throw.
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool input = false, busy = false;
+    while (dirent *entry = readdir(proc)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || session_of(name) != s.pid)
             continue;
-        process_wait w = wait_of(static_cast<pid_t>(std::stol(name)));
-        if (w == BUSY)
-            return false;
+        process_wait w = wait_of(static_cast<pid_t>(std::atol(name.c_str())));
+        busy = busy || w == BUSY;
         input = input || w == WAITS_FOR_INPUT;
     }
-    return input && !error;
+    closedir(proc);
+    return input && !busy;
 }
 
 void send_signal(pty_session &s, int sig)
