@@ -41,16 +41,17 @@ TEST_P(SessionWait, IsSeenAsItIs)
     o.args = {"-c", GetParam().script};
     pty_session s;
     ASSERT_TRUE(start_session(s, o));
+    ASSERT_TRUE(wait_for_output(s, "ready")) << "the program started"; // not the session's own start-up
     EXPECT_EQ(seen_waiting(s), GetParam().waits);
     send_signal(s, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, SessionWait,
-    ::testing::Values(wait_case{"ReadingItsTerminal", "stty raw -echo; head -c 1 >/dev/null", true},
-                      wait_case{"ShellWaitingForAReader", "head -c 1 >/dev/null; echo done", true},
-                      wait_case{"Computing", "while :; do :; done", false},
-                      wait_case{"Sleeping", "sleep 5", false}),
+    ::testing::Values(wait_case{"ReadingItsTerminal", "stty raw -echo; echo ready; head -c 1 >/dev/null", true},
+                      wait_case{"ShellWaitingForAReader", "echo ready; head -c 1 >/dev/null; echo done", true},
+                      wait_case{"Computing", "echo ready; while :; do :; done", false},
+                      wait_case{"Sleeping", "echo ready; exec sleep 5", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
