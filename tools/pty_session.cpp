@@ -1,8 +1,8 @@
 #include "pty_session.h"
 
+#include <cctype>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -392,32 +392,44 @@ bool is_input_wait(long call)
     }
 }
 
+// A small /proc file read whole with read(): a process may end while it is
+// read, and nothing here may throw. Empty when it could not be read.
+std::string proc_file(const std::string &path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char buf[1024];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
 // /proc/<pid>/syscall names the call a blocked process is in ("running"
 // while it runs).
-process_wait wait_of(pid_t pid)
+process_wait wait_of(const std::string &pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    if (!(in >> call))
+    std::string text = proc_file("/proc/" + pid + "/syscall");
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-'))
         return BUSY;
+    long call = std::strtol(text.c_str(), nullptr, 10);
     if (is_input_wait(call))
         return WAITS_FOR_INPUT;
     return call == SYS_wait4 || call == SYS_waitid ? WAITS_FOR_CHILD : BUSY;
 }
 
 // The session of a process: the sixth field of /proc/<pid>/stat, after the
-// name in parentheses (which may hold anything).
+// name in parentheses (which may hold anything); -1 when it is gone.
 pid_t session_of(const std::string &pid)
 {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat = proc_file("/proc/" + pid + "/stat");
     std::size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos)
         return -1;
-    std::istringstream fields(stat.substr(name_end + 1));
-    std::string state;
+    char state = 0;
     long parent = 0, group = 0, session = -1;
-    fields >> state >> parent >> group >> session;
+    if (std::sscanf(stat.c_str() + name_end + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) != 4)
+        return -1;
     return static_cast<pid_t>(session);
 }
 
@@ -437,7 +449,7 @@ bool waits_for_input(const pty_session &s)
         std::string name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || session_of(name) != s.pid)
             continue;
-        process_wait w = wait_of(static_cast<pid_t>(std::atol(name.c_str())));
+        process_wait w = wait_of(name);
         busy = busy || w == BUSY;
         input = input || w == WAITS_FOR_INPUT;
     }
