@@ -272,8 +272,14 @@ bool prepare_directory(const std::filesystem::path &dir)
     bool marked = fs::exists(dir / board_mark, error);
     if (!marked && !fs::is_empty(dir, error))
         return fail("holds files that doorkit-board did not make; give a new or empty directory", dir.c_str());
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir, error))
-        fs::remove_all(entry.path(), error);
+    // The entries first, then their removal: the iterator is stepped without
+    // throwing, and never over a directory that is changing under it.
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    for (const fs::path &entry : entries)
+        if (!error)
+            fs::remove_all(entry, error);
     if (error)
         return fail(("can't empty the board made before (" + error.message() + ")").c_str(), dir.c_str());
     return true;

@@ -89,13 +89,9 @@ command_action read_command_line(int argc, const char *const *argv, const char *
     if (!take_failure_options(argc, argv, rest)) {
         // --help and --version still win over everything else; nothing more
         // is said of the rest.
-        for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-            if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
-                return COMMAND_HELP;
-            if (std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0)
-                return COMMAND_VERSION;
-        }
-        return COMMAND_BAD_OPTION;
+        door_command early = help_or_version(argc, argv);
+        return early == DOOR_COMMAND_HELP ? COMMAND_HELP : early == DOOR_COMMAND_VERSION ? COMMAND_VERSION
+                                                                                         : COMMAND_BAD_OPTION;
     }
     door_command command =
         read_door_command_line(static_cast<int>(rest.size()) - 1, rest.data(), environment_node, debug);

@@ -67,12 +67,12 @@ civil_date utc_date(std::int64_t t)
 constexpr std::int64_t earliest_zone_seconds = -12 * 3600;
 constexpr std::int64_t latest_zone_seconds = 14 * 3600;
 
+// Today or yesterday somewhere: from yesterday in the farthest zone west to
+// today in the farthest zone east.
 bool is_recent(const civil_date &date, std::int64_t now)
 {
-    for (std::int64_t at = now + earliest_zone_seconds - 24 * 3600; at <= now + latest_zone_seconds; at += 1800)
-        if (utc_date(at) == date)
-            return true;
-    return false;
+    return !later(utc_date(now + earliest_zone_seconds - 24 * 3600), date) &&
+           !later(date, utc_date(now + latest_zone_seconds));
 }
 
 // Values that hosts known to write one birth date for every caller write,

@@ -163,8 +163,7 @@ bool looks_like_option(const char *arg)
     return arg[0] == '-' || slash_letter;
 }
 
-door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
-                                    bool &debug_switch)
+door_command help_or_version(int argc, const char *const *argv)
 {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (is_any_of(argv[i], {"-h", "--help"}))
@@ -172,6 +171,14 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
         if (is_any_of(argv[i], {"-V", "--version"}))
             return DOOR_COMMAND_VERSION;
     }
+    return DOOR_COMMAND_RUN;
+}
+
+door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
+                                    bool &debug_switch)
+{
+    if (door_command early = help_or_version(argc, argv); early != DOOR_COMMAND_RUN)
+        return early;
     door.node_path.clear();
     door.dropfile_name.clear();
     door.local_mode = false;

@@ -435,6 +435,10 @@ bool looks_like_option(const char *arg);
 // after "--" every argument is a directory.
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
                                     bool &debug_switch);
+// DOOR_COMMAND_HELP or DOOR_COMMAND_VERSION when -h/--help or -V/--version
+// stands before any "--" (they win over everything else), else
+// DOOR_COMMAND_RUN; nothing else is looked at or said.
+door_command help_or_version(int argc, const char *const *argv);
 
 // ---- Start-up and shared files ----
 // Start-up: the caller's data, the board description, NODE.DAB opened for
