@@ -201,6 +201,25 @@ bool convert_setup_config(const cfg_raw_lines &raw, quizgate_config &config)
     return notify_ok && log_ok;
 }
 
+void sample_setup_config(quizgate_config &config)
+{
+    static const char *const sample_lines[cfg_line_count] = {
+#include "sample_config_lines.inc"
+    };
+    cfg_raw_lines raw;
+    for (int i = 0; i < cfg_line_count; ++i)
+        raw.line[i].assign(sample_lines[i]);
+    raw.notify_dir.assign(sample_lines[cfg_notify_dir_line]);
+    raw.log_dir.assign(sample_lines[cfg_log_dir_line]);
+    config = quizgate_config{};
+    convert_setup_config(raw, config);
+}
+
+bool notice_dir_in_use(const char *dir)
+{
+    return door.board.host_files_required || (*dir != '\0' && directory_exists(dir));
+}
+
 cfg_read_result read_setup_config(const char *path, quizgate_config &config)
 {
     cfg_raw_lines raw;

@@ -130,6 +130,16 @@ bool convert_setup_config(const cfg_raw_lines &raw, quizgate_config &config);
 // empty.
 cfg_read_result read_setup_config(const char *path, quizgate_config &config);
 
+// The sample QUIZGATE.CFG's values (share/QUIZGATE.CFG.in, built in), with
+// which a new file starts.
+void sample_setup_config(quizgate_config &config);
+
+// Whether a failure's notice goes into the message directory `dir` (line
+// 16) on this board: always where the host keeps its message files (a
+// missing directory is an error there), elsewhere only when the directory
+// is named and there.
+bool notice_dir_in_use(const char *dir);
+
 // The steps of a write, to say which one failed.
 enum cfg_write_step {
     CFG_WRITE_DONE,   // nothing failed

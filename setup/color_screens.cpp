@@ -133,6 +133,17 @@ void screen_notice_colours()
     } while (!ask_default_yes(question_bright_first));
 }
 
+// Where no notice is written (no message directory on a board whose host
+// keeps none), its colours are kept as they are, unasked.
+void tell_notice_colours_kept()
+{
+    start_screen();
+    console_print("The Notification Lines (Message to SYSOP): NOT WRITTEN ON THIS BOARD\r\n");
+    console_print("No message directory is set, so no notice is written; its colours are\r\n");
+    console_print("kept as they are.\r\n");
+    pause_screen();
+}
+
 void explain_wrong_message()
 {
     console_print("This line allows you to write the\r\n");
@@ -190,7 +201,10 @@ void run_color_screens()
     for (int line = 1; line <= 3; ++line)
         screen_header_line(line);
     screen_prompt_colour();
-    screen_notice_colours();
+    if (notice_dir_in_use(setup_config.notify_path.c_str()))
+        screen_notice_colours();
+    else
+        tell_notice_colours_kept();
     screen_message(explain_wrong_message, "\r\nENTER WRONG ANSWER MESSAGE NOW.\r\n", &quizgate_config::wrong_msg);
     screen_message(explain_failed_message, "\r\nENTER FAILED MESSAGE NOW.\r\n", &quizgate_config::failed_msg);
 }

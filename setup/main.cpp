@@ -30,9 +30,11 @@ int main(int argc, char **argv)
     }
     door_init();
     drain_keys(); // type-ahead on the caller's line, once it is chosen
-    load_setup_config();
+    bool new_file = load_setup_config();
     show_title();
     ask_board_kind();
+    if (new_file)
+        take_directories_from_board();
     if (!run_passes())
         door_exit(setup_exit_done);
     write_and_exit();

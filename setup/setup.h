@@ -54,10 +54,15 @@ void show_setup_help();
 void show_setup_version();
 
 // Fills setup_config from QUIZGATE.CFG, or asks to create the file when it
-// is not there and starts from empty values. Ends the program with status 0
-// when the operator declines, and when the file is there but cannot be
-// opened or read (nothing is written then).
-void load_setup_config();
+// is not there and starts from the sample's values; true for a new file.
+// Ends the program with status 0 when the operator declines, and with 1
+// when the file is there but cannot be opened or read (nothing is written
+// then).
+bool load_setup_config();
+// A new file's directories from the board rather than the sample's: the
+// board's message directory (none where the host keeps no message files
+// and the board has none) and the door's own directory for the log.
+void take_directories_from_board();
 // Without a drop file (--local, or no node directory): asks once whether
 // the board is the board's own host (MODUSER.DAT read back, its message
 // files kept), which the screens ask the board description.

@@ -5,7 +5,9 @@
 //   ESC [1;1H   cursor to the top left corner
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <unistd.h>
 
 #include "setup.h"
 
@@ -81,6 +83,7 @@ void ask_to_create()
         print_text("\001r\001h\001iQUIZGATE.CFG CREATION CANCELLED\001n");
         door_exit(setup_exit_done);
     }
+    sample_setup_config(setup_config);
 }
 
 // The file is there but could not be opened or read: creating it would
@@ -100,16 +103,39 @@ void ask_to_create()
 
 } // namespace
 
-void load_setup_config()
+bool load_setup_config()
 {
     cfg_read_result result = read_setup_config(cfg_file_path().c_str(), setup_config);
     int error = errno;
-    if (result == CFG_OPEN_FAILED && error == ENOENT)
+    if (result == CFG_OPEN_FAILED && error == ENOENT) {
         ask_to_create();
-    else if (result == CFG_OPEN_FAILED)
+        return true;
+    }
+    if (result == CFG_OPEN_FAILED)
         refuse_unreadable_file("opened", error);
     else if (result == CFG_READ_FAILED)
         refuse_unreadable_file("read", error);
+    return false;
+}
+
+void take_directories_from_board()
+{
+    directory_text messages;
+    messages.assign(host_path(door.board_data_dir.c_str(), "MSGS").c_str());
+    bool there = !door.board_data_dir.empty() && directory_exists(messages.c_str());
+    if ((there || door.board.host_files_required) && end_with_separator(messages) &&
+        messages.len() <= notice_dir_longest)
+        setup_config.notify_path = messages;
+    else if (!door.board.host_files_required)
+        setup_config.notify_path.clear(); // no message files on this board: no notice
+    // The log beside QUIZGATE.CFG, in the door's own directory, named whole.
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here) || std::strlen(here) > log_dir_longest)
+        return;
+    directory_text log_dir;
+    log_dir.assign(here);
+    if (end_with_separator(log_dir) && log_dir.len() <= log_dir_longest)
+        setup_config.log_dir = log_dir;
 }
 
 void ask_board_kind()

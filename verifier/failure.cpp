@@ -192,13 +192,7 @@ bool replace_with_lines(const char *path, void (*write_lines)(std::FILE *), void
 // On a board whose host keeps no files of its own the message directory is
 // optional: when none is named or the one named is not there, the notice is
 // left out and the log is still written.
-bool notice_skipped(const path_text &notice)
-{
-    if (door.board.host_files_required)
-        return false;
-    path_text dir = directory_of(notice.c_str());
-    return dir.empty() || !directory_exists(dir.c_str());
-}
+bool notice_skipped(const path_text &notice) { return !notice_dir_in_use(directory_of(notice.c_str()).c_str()); }
 
 } // namespace
 

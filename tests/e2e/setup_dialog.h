@@ -3,6 +3,7 @@
 // walks through, typing at each prompt once it has appeared.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -63,12 +64,20 @@ inline dialog_script enter_through_pass()
     return pass;
 }
 
+// What the installer asks on a board whose host never reads MODUSER.DAT,
+// beside the pass of the board's own host.
+struct other_board_asks {
+    bool notify_user = false;    // the board's own host without its names at hand
+    bool zip_asked = false;      // a board of no drop file, whose answers are unknown
+    bool notice_written = false; // its message directory is there
+};
+
 // The same pass on a board whose host never reads MODUSER.DAT (DOOR.SYS):
-// the account changes are one screen of their own, passed by Enter, the
-// user to notify is not asked (`notify_user`: it is, the board's own host
-// without its names at hand), and neither is the ZIP code question
-// (`zip_asked`: it is, a board of no drop file, whose answers are unknown).
-inline dialog_script enter_through_pass_on_other_board(bool notify_user = false, bool zip_asked = false)
+// the account changes are one screen of their own, passed by Enter; the
+// user to notify, the ZIP code question (DOOR.SYS holds none) and the
+// notice's colours (where no notice is written, a screen that says so) are
+// asked only as `asks` says.
+inline dialog_script enter_through_pass_on_other_board(other_board_asks asks = {})
 {
     dialog_script full = enter_through_pass();
     dialog_script pass;
@@ -77,12 +86,21 @@ inline dialog_script enter_through_pass_on_other_board(bool notify_user = false,
         bool account_change = p == "REDUCE LEVEL:" || p.rfind("REMOVE FLAG SET", 0) == 0 ||
                               p.rfind("ADD FLAG SET", 0) == 0 || p.rfind("EXEMPTIONS", 0) == 0 ||
                               p.rfind("RESTRICTIONS", 0) == 0 || p == "CREDITS TO ADD/-REMOVE:";
-        // DOOR.SYS holds no ZIP code: its question is not offered there.
-        if (account_change || (p == "USER TO NOTIFY:" && !notify_user) || (p == "ZIP CODE?:" && !zip_asked))
+        bool notice_colour = p.rfind("Notification Line ", 0) == 0;
+        if (account_change || (p == "USER TO NOTIFY:" && !asks.notify_user) ||
+            (p == "ZIP CODE?:" && !asks.zip_asked) || (notice_colour && !asks.notice_written))
             continue;
         pass.push_back(step);
         if (p == "RUN CHANCE:")
             pass.push_back({"EDIT THEM ALL THE SAME?", enter_key});
+    }
+    if (!asks.notice_written) {
+        // The notice's screen, which ended in its question, is a pause now.
+        auto prompt_colour = std::find_if(pass.begin(), pass.end(), [](const dialog_step &step) {
+            return step.prompt == "Input Color for Question Now ";
+        });
+        auto notice_question = pass.erase(prompt_colour + 2);
+        pass.insert(notice_question, {{"NOT WRITTEN ON THIS BOARD", ""}, {"[Hit a key] ", "x"}});
     }
     return pass;
 }

@@ -23,7 +23,7 @@ TEST_F(SetupTest, WithoutNodeDirectoryAsksTheBoardKindAndWritesTheFile)
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
     expect_then("THE BOARD'S OWN HOST?", enter_key);
-    run_script(enter_through_pass_on_other_board(false, true));
+    run_script(enter_through_pass_on_other_board({.zip_asked = true, .notice_written = true}));
     last_chance(enter_key, false);
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(read_file(cfg_path()), before);
@@ -243,7 +243,10 @@ TEST_F(SetupTest, MissingFileDeclinedEndsWithZeroAndMakesNoFile)
     EXPECT_TRUE(entries_of(board.door_dir).empty());
 }
 
-TEST_F(SetupTest, MissingFileCreatedWithEnterStartsEmptyAndWritesANewFile)
+// A new file starts from the sample's values, its directories from the
+// board: Enter throughout writes a file the door can run on, with the
+// sample's texts.
+TEST_F(SetupTest, MissingFileCreatedWithEnterHasTheSamplesValues)
 {
     build_board();
     ASSERT_EQ(unlink(cfg_path().c_str()), 0);
@@ -251,31 +254,35 @@ TEST_F(SetupTest, MissingFileCreatedWithEnterStartsEmptyAndWritesANewFile)
     expect_then("CREATE QUIZGATE.CFG NOW?", enter_key);
     expect_then("Installation Program", "");
     expect_then("[Hit a key] ", "x");
-    dialog_script pass = enter_through_pass();
-    // Every prompt starts empty; the numbers and directories the door needs
-    // are typed, and the rest stays empty.
-    type_at(pass, "RUN CHANCE:", "1\r");
-    type_at(pass, "REDUCE LEVEL:", "10\r");
-    type_at(pass, "NOTIFY MESSAGE PATH:", "../data/MSGS\r");
-    type_at(pass, "USER TO NOTIFY:", "0001\r");
-    type_at(pass, "LOG FILE PATH:", "../logs\r");
-    type_at(pass, "SECURITY LEVEL TO SKIP:", "60\r");
-    run_script(pass, 0, 1);
-    expect_then("REDUCE LEVEL:", "");
-    EXPECT_EQ(row_of("RUN CHANCE:"), "RUN CHANCE:1") << "the prompt started empty";
-    EXPECT_EQ(find_row(s, "RUN CHANCE:"), 5);
-    send_keys(s, "10\r");
-    run_script(pass, 2);
+    run_script(enter_through_pass());
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
-    std::vector<std::string> expected(29, "");
-    expected[cfg_run_chance] = "1";
-    expected[1] = "10";
-    expected[cfg_notify_path] = "../data/MSGS/";
-    expected[cfg_notify_user] = "0001";
-    expected[cfg_log_dir] = "../logs/";
-    expected[cfg_skip_level] = "60";
-    EXPECT_EQ(read_file(cfg_path()), join_lines(expected, "\r\n"));
+    std::vector<std::string> expected = cfg_lines_of(read_file(QUIZGATE_SAMPLE_CFG));
+    expected[cfg_notify_path] = board.node_dir + "../data/MSGS/";
+    expected[cfg_log_dir] = board.door_dir;
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path())), expected);
+    EXPECT_EQ(s.raw.find("DOES NOT EXIST"), std::string::npos) << "both directories are there";
+}
+
+// On a board whose host keeps no message files, a new file names none: no
+// notice is written, and its colours are not asked.
+TEST_F(SetupTest, MissingFileOnADoorSysBoardNamesNoMessageDirectory)
+{
+    on_a_door_sys_board();
+    build_board();
+    ASSERT_EQ(unlink(cfg_path().c_str()), 0);
+    start_setup({"--dropfile", board.node_dir + "DOOR.SYS"});
+    expect_then("CREATE QUIZGATE.CFG NOW?", enter_key);
+    expect_then("Installation Program", "");
+    expect_then("[Hit a key] ", "x");
+    run_script(enter_through_pass_on_other_board());
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 0);
+    std::vector<std::string> written = cfg_lines_of(read_file(cfg_path()));
+    EXPECT_EQ(written[cfg_notify_path], "");
+    EXPECT_EQ(written[cfg_log_dir], board.door_dir);
+    EXPECT_EQ(written[cfg_questions], "YYY") << "the sample's letters, ZIP's kept unasked";
+    EXPECT_EQ(s.raw.find("Notification Line 1"), std::string::npos);
 }
 
 // ---- A write that fails ----

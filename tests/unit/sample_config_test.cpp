@@ -58,3 +58,15 @@ TEST_F(SampleConfig, TheDoorReadsEveryLineAsExplained)
     EXPECT_EQ(std::string(c.prompt_color.c_str()), A + "h" + A + "w");
     EXPECT_EQ(std::string(c.failed_msg.c_str()), A + "h" + A + "iYou have FAILED the caller verification.");
 }
+
+// A new file starts from the sample's values: the installer's built-in
+// copy writes the installed sample byte for byte.
+TEST_F(SampleConfig, NewFileStartsFromTheSample)
+{
+    quizgate_config config{};
+    config.run_chance.assign("9");
+    sample_setup_config(config);
+    std::string written = dir + "QUIZGATE.CFG";
+    ASSERT_TRUE(write_setup_config(config, written.c_str()));
+    EXPECT_EQ(read_file(written), read_file(QUIZGATE_SAMPLE_CFG));
+}
