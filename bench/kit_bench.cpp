@@ -42,7 +42,7 @@
 #include <utmp.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "doorkit/platform.h"
 

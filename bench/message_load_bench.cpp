@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "message_load.h"
 
 namespace {

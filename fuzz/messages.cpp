@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "fuzz_support.h"
 

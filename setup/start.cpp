@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "setup.h"
@@ -144,11 +145,21 @@ void ask_board_kind()
         return;
     clear_and_home();
     console_print("No drop file was given, so the installer asks what it cannot read there.\r\n\r\n");
-    console_print("Does the board's host write XTRN.DAT, keep NODE.DAB, USER/NAME.DAT and MSGS/,\r\n");
+    const dropfile_format_row *own_host = nullptr;
+    std::string others;
+    for (const dropfile_format_row &row : dropfile_formats()) {
+        if (row.host_files_required)
+            own_host = &row;
+        else
+            others += (others.empty() ? "" : ", ") + std::string(row.format_name);
+    }
+    static std::string not_own = "not " + std::string(own_host->format_name);
+    console_print("Does the board's host write %s, keep NODE.DAB, USER/NAME.DAT and MSGS/,\r\n",
+                  own_host->format_name);
     console_print("and read MODUSER.DAT back after the door (the board's own host)? Other hosts\r\n");
-    console_print("(DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CHAIN.TXT) do not.\r\n");
+    console_print("(%s) do not.\r\n", others.c_str());
     bool own = ask_default_no("\001w\001hTHE BOARD'S OWN HOST?\001y") == 0;
-    door.board.format_name = own ? "XTRN.DAT" : "not XTRN.DAT";
+    door.board.format_name = own ? own_host->format_name : not_own.c_str();
     door.board.reads_account_changes = own;
     door.board.host_files_required = own;
     door.board.user_names = false; // no USER/NAME.DAT to read names from here

@@ -11,23 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
+#include "doorkit/door.h"
 
 namespace {
 
-struct request;
-using lines_writer = std::vector<std::string> (*)(const request &, const door_sys_values &);
-
-struct format_row {
-    const char *option;    // --format's value
-    const char *file_name; // node 1's drop file ("n" becomes the node)
-    bool host_files;       // NODE.DAB, USER/NAME.DAT and MSGS/ kept by the host
-    lines_writer lines;    // the drop file's lines for a node's caller
-};
+using doorkit::dropfile_format_row;
 
 struct request {
     std::string dir;
-    const format_row *format = nullptr; // xtrn unless --format says otherwise
+    const dropfile_format_row *format = nullptr; // the kit's first format unless --format says otherwise
     int nodes = 4;
     door_sys_values caller;
     std::string zip = "10001";
@@ -52,13 +45,68 @@ std::vector<std::string> xtrn_lines(const request &r, const door_sys_values &v)
     return drop_lines(d);
 }
 
-const format_row formats[] = {
-    {"xtrn", "XTRN.DAT", true, xtrn_lines},
-    {"door.sys", "DOOR.SYS", false, [](const request &, const door_sys_values &v) { return door_sys_lines(v); }},
-    {"door32.sys", "DOOR32.SYS", false, [](const request &, const door_sys_values &v) { return door32_sys_lines(v); }},
-    {"dorinfo", "DORINFOn.DEF", false, [](const request &, const door_sys_values &v) { return dorinfo_lines(v); }},
-    {"chain", "CHAIN.TXT", false, [](const request &, const door_sys_values &v) { return chain_txt_lines(v); }},
+// The drop file's lines for a node's caller, by the kit's format.
+using lines_writer = std::vector<std::string> (*)(const request &, const door_sys_values &);
+struct format_writer {
+    doorkit::dropfile_format kind;
+    lines_writer lines;
 };
+const format_writer writers[] = {
+    {doorkit::DROPFILE_XTRN, xtrn_lines},
+    {doorkit::DROPFILE_DOOR_SYS, [](const request &, const door_sys_values &v) { return door_sys_lines(v); }},
+    {doorkit::DROPFILE_DOOR32_SYS, [](const request &, const door_sys_values &v) { return door32_sys_lines(v); }},
+    {doorkit::DROPFILE_DORINFO, [](const request &, const door_sys_values &v) { return dorinfo_lines(v); }},
+    {doorkit::DROPFILE_CHAIN_TXT, [](const request &, const door_sys_values &v) { return chain_txt_lines(v); }},
+};
+
+lines_writer writer_of(const dropfile_format_row &format)
+{
+    for (const format_writer &w : writers)
+        if (w.kind == format.kind)
+            return w.lines;
+    return nullptr;
+}
+
+// The kit's formats that a board can be made of, the first the default.
+std::vector<const dropfile_format_row *> board_formats()
+{
+    std::vector<const dropfile_format_row *> rows;
+    for (const dropfile_format_row &row : doorkit::dropfile_formats())
+        if (writer_of(row))
+            rows.push_back(&row);
+    return rows;
+}
+
+// "xtrn, door32.sys, ...": the --format values.
+std::string format_options()
+{
+    std::string list;
+    for (const dropfile_format_row *row : board_formats())
+        list += (list.empty() ? "" : ", ") + std::string(row->board_option);
+    return list;
+}
+
+// The names of the formats whose row says `what`.
+std::string formats_where(bool dropfile_format_row::*what)
+{
+    std::string list;
+    for (const dropfile_format_row *row : board_formats())
+        if (row->*what)
+            list += (list.empty() ? "" : ", ") + std::string(row->format_name);
+    return list;
+}
+
+std::string format_help()
+{
+    std::string text = "the drop file and the host's files beside it: ";
+    bool first = true;
+    for (const dropfile_format_row *row : board_formats()) {
+        text += std::string(first ? "" : ", ") + row->board_option + " (" + (first ? "the default: " : "") +
+                row->board_files + ")";
+        first = false;
+    }
+    return doorkit::help_entry("  --format F", text, 18);
+}
 
 void show_help()
 {
@@ -66,23 +114,25 @@ void show_help()
                 "\n"
                 "Makes a board in DIR (made anew) on which a door built on the door kit runs,\n"
                 "and prints the command line that runs a door on node 1. Nodes 2 to 4 have\n"
-                "callers of their own, and on the board's own host (xtrn) a message from\n"
+                "callers of their own, and on the board's own host (%s) a message from\n"
                 "node 3 waits for the caller on node 2.\n"
                 "\n"
                 "options:\n"
-                "  --format F      the drop file: xtrn (the default: XTRN.DAT, NODE.DAB,\n"
-                "                  USER/NAME.DAT, MSGS/), door.sys, door32.sys, dorinfo, chain\n"
-                "  --nodes N       nodes 1 to N (1 to 255; default 4)\n"
+                "%s",
+                board_formats().front()->board_option, format_help().c_str());
+    std::printf("  --nodes N       nodes 1 to N (1 to 255; default 4)\n"
                 "  --name NAME     the caller on node 1 (default JOHN CALLER)\n"
                 "  --level N       the caller's security level (default 50)\n"
                 "  --phone TEXT    the telephone number (default 555-123-4567)\n"
                 "  --birth MM/DD/YY  the birth date (default 04/15/71)\n"
-                "  --zip TEXT      the ZIP code (default 10001; XTRN.DAT only)\n"
+                "  --zip TEXT      the ZIP code (default 10001; %s only)\n"
                 "  --door NAME     the door's name in the host's list of programs, which\n"
-                "                  other nodes' callers see (default DOOR; XTRN.DAT only)\n"
+                "                  other nodes' callers see (default DOOR; %s only)\n"
                 "  --rows N        the caller's screen rows (default 24)\n"
                 "  --lower-case    every file name in lower case\n"
-                "  -h, --help      show this text\n");
+                "  -h, --help      show this text\n",
+                formats_where(&dropfile_format_row::holds_zip).c_str(),
+                formats_where(&dropfile_format_row::host_files_required).c_str());
 }
 
 bool fail(const char *what, const char *value)
@@ -101,7 +151,7 @@ bool number_in(const char *text, long low, long high)
 // False after a line on standard error.
 bool read_request(int argc, char **argv, request &r)
 {
-    r.format = &formats[0];
+    r.format = board_formats().front();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--lower-case") {
@@ -117,11 +167,11 @@ bool read_request(int argc, char **argv, request &r)
         const char *value = argv[++i];
         if (arg == "--format") {
             r.format = nullptr;
-            for (const format_row &row : formats)
-                if (std::strcmp(row.option, value) == 0)
-                    r.format = &row;
+            for (const dropfile_format_row *row : board_formats())
+                if (std::strcmp(row->board_option, value) == 0)
+                    r.format = row;
             if (!r.format)
-                return fail("no such format (xtrn, door.sys, door32.sys, dorinfo, chain)", value);
+                return fail(("no such format (" + format_options() + ")").c_str(), value);
         } else if (arg == "--nodes") {
             if (!number_in(value, 1, 255))
                 return fail("--nodes takes 1 to 255", value);
@@ -224,7 +274,7 @@ board_options options_of(const request &r)
         o.nodes.push_back(record_of(r, node));
     o.xtrn_dat = false; // every drop file is written below, node by node
     o.door_sys = false;
-    o.host_files = r.format->host_files;
+    o.host_files = r.format->host_files_required;
     o.lower_case_names = r.lower_case;
     o.user_names[callers_user_number - 1] = r.caller.caller_name;
     return o;
@@ -233,18 +283,18 @@ board_options options_of(const request &r)
 // Node `node`'s drop file, written; returns its path.
 std::string write_drop_file(const request &r, const board_layout &b, const board_options &o, int node)
 {
-    std::string name = r.format->file_name;
+    std::string name = r.format->format_name; // "DORINFOn.DEF": n is the node
     if (std::size_t n = name.find('n'); n != std::string::npos)
         name.replace(n, 1, std::to_string(node));
     std::string path = b.root + "node" + std::to_string(node) + "/" + board_name(o, name);
-    write_file(path, join_lines(r.format->lines(r, caller_of(r, node))));
+    write_file(path, join_lines(writer_of(*r.format)(r, caller_of(r, node))));
     return path;
 }
 
 // A message from the caller on node 3 waits for the caller on node 2.
 void write_waiting_message(const request &r, const board_layout &b, const board_options &o)
 {
-    if (!r.format->host_files || r.nodes < 3)
+    if (!r.format->host_files_required || r.nodes < 3)
         return;
     write_file(b.data_dir + board_name(o, "MSGS/0003.MSG"),
                "\001_\001w\001hNode  3: \001gPAT PACKET\001n\001g sent you a message:\r\n"

@@ -106,8 +106,8 @@ bool check_drop_file()
     show_drop_file_lines();
     if (std::strcmp(door.answers_path.c_str(), door.dropfile_path.c_str()) != 0)
         say("the caller's answers from %s, which names the same caller", door.answers_path.c_str());
-    if (door.board.format_name == std::string("DOOR32.SYS") && !door.board.holds_phone)
-        say("no DOOR.SYS of the same caller beside it: no telephone number or birth date");
+    if (door.board.answers_beside && !door.board.holds_phone)
+        say("no %s of the same caller beside it: no telephone number or birth date", door.board.answers_beside);
     if (file_exists(host_path(door.node_path.c_str(), "INTRCRVN.DAT").c_str()) && door.board.host_files_required)
         say("INTRCRVN.DAT is there (the door reads and deletes it)");
     return true;
@@ -147,6 +147,35 @@ void describe_console()
     }
 }
 
+void check_dropfile_line()
+{
+    const dropfile_line &line = door.board.line;
+    const char *file = door.board.format_name;
+    switch (line.kind) {
+    case DROPFILE_LINE_CONSOLE:
+        describe_console();
+        break;
+    case DROPFILE_LINE_SERIAL:
+        stop("%s names a serial line (comm type 1), which the door cannot use", file);
+        break;
+    case DROPFILE_LINE_BAD_SOCKET:
+        stop("%s line %d, \"%s\", is not a socket's descriptor number: the door would not start", file,
+             line.socket_line, line.written.c_str());
+        break;
+    case DROPFILE_LINE_NO_SOCKET:
+        say("%s names no socket (-1): the door would use standard input and output", file);
+        break;
+    case DROPFILE_LINE_SOCKET:
+        if (is_connected_stream_socket(line.socket))
+            say("telnet socket %d, named by %s", static_cast<int>(line.socket), file);
+        else
+            say("%s names socket %d, which is not a connected stream socket here: the door would start only when "
+                "the host hands it one",
+                file, static_cast<int>(line.socket));
+        break;
+    }
+}
+
 void check_line()
 {
     heading("Caller's line");
@@ -164,21 +193,7 @@ void check_line()
         say("a connection to %s at start (not tried now)", door.line_named_target.c_str());
         break;
     case LINE_AS_DROPFILE_SAYS:
-        if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 1)
-            stop("DOOR32.SYS names a serial line (comm type 1), which the door cannot use");
-        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 && !door.comm_handle_valid)
-            stop("DOOR32.SYS line 2, \"%s\", is not a socket's descriptor number: the door would not start",
-                 door.comm_handle_text.c_str());
-        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 && door.comm_handle < 0)
-            say("DOOR32.SYS names no socket (-1): the door would use standard input and output");
-        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2 &&
-                 is_connected_stream_socket(door.comm_handle))
-            say("telnet socket %d, named by DOOR32.SYS", static_cast<int>(door.comm_handle));
-        else if (door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type == 2)
-            say("DOOR32.SYS names socket %d, which is not a connected stream socket here: the door would start "
-                "only when the host hands it one", static_cast<int>(door.comm_handle));
-        if (!(door.dropfile_kind == DROPFILE_DOOR32_SYS && door.comm_type != 0))
-            describe_console();
+        check_dropfile_line();
         break;
     }
     say("character set: %s", callers_line_utf8() ? "UTF-8 (--utf8)" : "CP437, as the door's texts are");

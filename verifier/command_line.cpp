@@ -125,12 +125,9 @@ void show_help()
                   "options:\n");
     // console_print takes at most 1023 bytes a call.
     console_print("  /D, -d, --debug    every caller is asked, and the values behind each\n"
-                  "                     decision are shown\n"
-                  "  --dropfile PATH    the drop file; its name says its format: XTRN.DAT,\n"
-                  "                     DOOR32.SYS, DORINFO*.DEF, CHAIN.TXT, else DOOR.SYS\n"
-                  "                     (default: the first of these in the node directory); its\n"
-                  "                     directory is the node directory when none is given\n"
-                  "  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
+                  "                     decision are shown\n");
+    console_print("%s", dropfile_options_help(21).c_str());
+    console_print("  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
                   "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
                   "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
                   "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
@@ -140,8 +137,6 @@ void show_help()
                   "                     this node, and what would stop it; exit code 0 when it\n"
                   "                     would ask a question, 3 when it would let every caller\n"
                   "                     on, 1 when something would stop it\n");
-    console_print("  --node N           the node (1 to 255) where the drop file names none\n"
-                  "                     (CHAIN.TXT) or is node 1's on every node (DORINFO1.DEF)\n");
     console_print("  --socket FD        the caller's line is the telnet socket FD (DOOR32.SYS\n"
                   "                     names it itself); --raw-socket FD: one whose host cleans\n"
                   "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"
@@ -150,7 +145,7 @@ void show_help()
                   "                     configured question against made-up answers it shows\n"
                   "                     first, and writes nothing\n");
     console_print("  --pause-at-end     a [Hit a key] pause after the verdict (the default where\n"
-                  "                     the host does not pause after a door: all but XTRN.DAT)\n"
+                  "                     the host does not pause after a door)\n"
                   "  --no-pause-at-end  no such pause\n"
                   "  --utf8             the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
                   "  -h, --help         show this text\n"

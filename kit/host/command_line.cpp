@@ -6,6 +6,7 @@
 // --raw-socket FD or --connect TARGET, and --node N where the drop file
 // names no node. A program may add the switch /D
 // (-d, --debug) and a variable asking for UTF-8 (command_extras).
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -172,6 +173,54 @@ door_command help_or_version(int argc, const char *const *argv)
             return DOOR_COMMAND_VERSION;
     }
     return DOOR_COMMAND_RUN;
+}
+
+std::string help_entry(const char *lead, const std::string &text, int column)
+{
+    constexpr std::size_t width = 79;
+    std::string out = lead;
+    if (out.size() >= static_cast<std::size_t>(column))
+        out += "\n";
+    std::size_t line_start = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+    out.resize(std::max(out.size(), line_start + column), ' ');
+    std::size_t at = 0;
+    bool first_word = true;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (!first_word && out.size() - line_start + 1 + word.size() > width) {
+            out += "\n";
+            line_start = out.size();
+            out.append(column, ' ');
+            first_word = true;
+        }
+        out += (first_word ? "" : " ") + word;
+        first_word = false;
+    }
+    return out + "\n";
+}
+
+std::string dropfile_options_help(int column)
+{
+    std::string named, other, by_option;
+    for (const dropfile_format_row &row : dropfile_formats()) {
+        if (row.any_other_name)
+            other = row.file_name;
+        else
+            named += (named.empty() ? "" : ", ") + std::string(row.file_name);
+        if (row.node_named_by_option)
+            by_option += (by_option.empty() ? "" : " or ") + std::string(row.format_name);
+    }
+    return help_entry("  --dropfile PATH",
+                      "the drop file; its name says its format: " + named + ", else " + other +
+                          " (default: the first of these in the node directory); its directory is the node "
+                          "directory when none is given",
+                      column) +
+           help_entry("  --node N",
+                      "the node (1 to 255) where the drop file names none or is named for node 1 on every node (" +
+                          by_option + ")",
+                      column);
 }
 
 door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,

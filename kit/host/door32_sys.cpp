@@ -33,7 +33,7 @@ void set_minutes_left(std::uint32_t minutes)
 // chooses.
 void take_answers_beside(const char *path, const std::string &alias)
 {
-    path_text door_sys = host_path(directory_of(path).c_str(), "DOOR.SYS");
+    path_text door_sys = host_path(directory_of(path).c_str(), door.board.answers_beside);
     bool found = file_exists(door_sys.c_str()) &&
                  take_door_sys_answers(door_sys.c_str(), door.caller_name.c_str(), alias.c_str());
     door.board.holds_phone = found;
@@ -42,15 +42,29 @@ void take_answers_beside(const char *path, const std::string &alias)
         door.answers_path.assign(door_sys.c_str());
 }
 
-// Line 2: -1 for no socket, else the descriptor as a whole decimal number;
-// anything else is kept as written, for start-up to refuse when the line
-// is to be used.
-void read_comm_handle(const std::string &handle)
+// Line 1, the comm type: 0 local (standard input and output), 1 serial, 2
+// telnet. Line 2, a telnet line's socket: -1 for none, else the descriptor
+// as a whole decimal number; anything else is kept as written, for
+// start-up to refuse when the line is to be used.
+dropfile_line line_named(std::uint32_t comm_type, const std::string &handle)
 {
+    dropfile_line line;
+    line.written.assign(handle.c_str());
+    line.socket_line = 2;
     std::uint32_t fd = 0;
-    door.comm_handle_text.assign(handle.c_str());
-    door.comm_handle_valid = handle == "-1" || parse_whole_number(handle.c_str(), 65535, fd);
-    door.comm_handle = handle == "-1" || !door.comm_handle_valid ? -1 : static_cast<std::int32_t>(fd);
+    if (comm_type == 1)
+        line.kind = DROPFILE_LINE_SERIAL;
+    else if (comm_type != 2)
+        line.kind = DROPFILE_LINE_CONSOLE;
+    else if (handle == "-1")
+        line.kind = DROPFILE_LINE_NO_SOCKET;
+    else if (!parse_whole_number(handle.c_str(), 65535, fd))
+        line.kind = DROPFILE_LINE_BAD_SOCKET;
+    else {
+        line.kind = DROPFILE_LINE_SOCKET;
+        line.socket = static_cast<std::int32_t>(fd);
+    }
+    return line;
 }
 
 } // namespace
@@ -61,8 +75,7 @@ bool read_door32_sys(const char *path)
     if (!load_drop_lines(path, lines))
         return false;
     clear_xtrn_fields();
-    door.comm_type = static_cast<std::uint8_t>(number_at(lines, 1, 255));
-    read_comm_handle(line_at(lines, 2));
+    door.board.line = line_named(number_at(lines, 1, 255), line_at(lines, 2));
     door.host_software.assign(line_at(lines, 4).c_str());
     door.caller_number = static_cast<std::uint16_t>(number_at(lines, 5, 65535));
     set_caller_name(line_at(lines, 6), line_at(lines, 7));

@@ -137,29 +137,31 @@ void open_named_line()
 // cannot be asked must not pass.
 void open_dropfile_line()
 {
-    if (door.line_named != LINE_AS_DROPFILE_SAYS || door.dropfile_kind != DROPFILE_DOOR32_SYS)
+    if (door.line_named != LINE_AS_DROPFILE_SAYS)
         return;
-    if (door.comm_type == 1) {
+    const dropfile_line &line = door.board.line;
+    switch (line.kind) {
+    case DROPFILE_LINE_CONSOLE:
+        return;
+    case DROPFILE_LINE_SERIAL:
         tell_starter("%s names a serial line (comm type 1), which the door cannot use; give it the caller's line "
                      "on standard input and output (comm type 0) or a telnet socket (2)",
                      door.dropfile_path.c_str());
         fail_start();
-    }
-    if (door.comm_type != 2)
-        return;
-    if (!door.comm_handle_valid) {
-        tell_starter("%s line 2: \"%s\" is not a socket's descriptor number", door.dropfile_path.c_str(),
-                     door.comm_handle_text.c_str());
+    case DROPFILE_LINE_BAD_SOCKET:
+        tell_starter("%s line %d: \"%s\" is not a socket's descriptor number", door.dropfile_path.c_str(),
+                     line.socket_line, line.written.c_str());
         fail_start();
-    }
-    if (door.comm_handle < 0) {
+    case DROPFILE_LINE_NO_SOCKET:
         tell_operator("%s names no socket (-1): the caller's line is standard input and output",
                       door.dropfile_path.c_str());
         return;
+    case DROPFILE_LINE_SOCKET:
+        break;
     }
     char name[16];
-    std::snprintf(name, sizeof name, "%d", static_cast<int>(door.comm_handle));
-    if (!use_socket_line(door.comm_handle, LINE_TELNET))
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(line.socket));
+    if (!use_socket_line(line.socket, LINE_TELNET))
         line_failure((std::string(door.dropfile_path.c_str()) + " names socket").c_str(), name, errno);
 }
 

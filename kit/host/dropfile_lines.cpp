@@ -76,10 +76,7 @@ void clear_xtrn_fields()
     door.caller_phone.clear();
     door.caller_zip.clear();
     door.host_software.clear();
-    door.comm_type = 0;
-    door.comm_handle = -1;
-    door.comm_handle_valid = true;
-    door.comm_handle_text.clear();
+    door.board.line = dropfile_line{};
     door.dropline_12 = 0;
     door.dropline_16 = 0;
     door.status_check = 0;

@@ -55,22 +55,4 @@ void set_caller_name(const std::string &real_name, const std::string &alias);
 // Frees the names of the external programs of an earlier read.
 void release_program_names();
 
-// One row a format. What is not said is as on the boards of other hosts:
-// no files of the host's own required, nothing read back, no pause after
-// the door, no answers held.
-struct dropfile_format_row {
-    dropfile_format kind;
-    const char *format_name;    // as the board description names it
-    const char *file_name;      // in the node directory, in any case; a '*' stands for any characters
-    bool (*read)(const char *path);
-    bool host_files_required = false;    // NODE.DAB, USER/NAME.DAT and MSGS/ are the host's: one missing is an error
-    bool reads_account_changes = false;  // the host applies MODUSER.DAT
-    bool host_pauses_after_door = false; // the host waits for a key after the door, so its last text stays readable
-    bool has_status_override = false;    // INTRCRVN.DAT may name the status word for this run
-    bool holds_phone = false, holds_birth = false, holds_zip = false;
-};
-
-// The row of the drop file that was found (door.dropfile_kind).
-const dropfile_format_row &dropfile_row();
-
 } // namespace doorkit

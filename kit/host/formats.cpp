@@ -1,7 +1,8 @@
 // The drop-file formats the kit reads, one row each, and the drop file of
 // the node: the one named with --dropfile (its name decides the format), or
 // else the first format whose file the node directory holds, in any case.
-// Adding a format is one reader and one row here.
+// Adding a format is one reader (its own file, its line map at the top)
+// and one row here; everything else that names formats reads the rows.
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -19,6 +20,8 @@ const dropfile_format_row formats[] = {
     {.kind = DROPFILE_XTRN,
      .format_name = "XTRN.DAT",
      .file_name = "XTRN.DAT",
+     .board_option = "xtrn",
+     .board_files = "XTRN.DAT, NODE.DAB, USER/NAME.DAT, MSGS/",
      .read = read_xtrn_dat,
      .host_files_required = true,
      .reads_account_changes = true,
@@ -30,15 +33,37 @@ const dropfile_format_row formats[] = {
     // Found before DOOR.SYS: a host that writes both names the caller's
     // line in DOOR32.SYS, and its reader takes the answers from DOOR.SYS
     // (and then says the board holds them).
-    {.kind = DROPFILE_DOOR32_SYS, .format_name = "DOOR32.SYS", .file_name = "DOOR32.SYS", .read = read_door32_sys},
+    {.kind = DROPFILE_DOOR32_SYS,
+     .format_name = "DOOR32.SYS",
+     .file_name = "DOOR32.SYS",
+     .board_option = "door32.sys",
+     .board_files = "DOOR32.SYS",
+     .read = read_door32_sys,
+     .names_line = true,
+     .answers_beside = "DOOR.SYS"},
     {.kind = DROPFILE_DOOR_SYS,
      .format_name = "DOOR.SYS",
      .file_name = "DOOR.SYS",
+     .board_option = "door.sys",
+     .board_files = "DOOR.SYS",
      .read = read_door_sys,
+     .any_other_name = true,
      .holds_phone = true,
      .holds_birth = true},
-    {.kind = DROPFILE_DORINFO, .format_name = "DORINFOn.DEF", .file_name = "DORINFO*.DEF", .read = read_dorinfo_def},
-    {.kind = DROPFILE_CHAIN_TXT, .format_name = "CHAIN.TXT", .file_name = "CHAIN.TXT", .read = read_chain_txt},
+    {.kind = DROPFILE_DORINFO,
+     .format_name = "DORINFOn.DEF",
+     .file_name = "DORINFO*.DEF",
+     .board_option = "dorinfo",
+     .board_files = "DORINFOn.DEF",
+     .read = read_dorinfo_def,
+     .node_named_by_option = true},
+    {.kind = DROPFILE_CHAIN_TXT,
+     .format_name = "CHAIN.TXT",
+     .file_name = "CHAIN.TXT",
+     .board_option = "chain",
+     .board_files = "CHAIN.TXT",
+     .read = read_chain_txt,
+     .node_named_by_option = true},
 };
 
 const dropfile_format_row &row_of(dropfile_format kind)
@@ -64,13 +89,17 @@ bool name_is_of(const char *name, const dropfile_format_row &row)
 }
 
 // A drop file named on the command line: the format of its name, any
-// other name being DOOR.SYS, the common file of other hosts.
+// other name being that of the row for other names (DOOR.SYS, the common
+// file of other hosts).
 const dropfile_format_row &format_named(const char *path)
 {
     for (const dropfile_format_row &row : formats)
         if (name_is_of(base_name(path), row))
             return row;
-    return row_of(DROPFILE_DOOR_SYS);
+    for (const dropfile_format_row &row : formats)
+        if (row.any_other_name)
+            return row;
+    return own_format();
 }
 
 // The row's file in the node directory: its exact name, else one that
@@ -97,6 +126,10 @@ bool find_in_node(const dropfile_format_row &row, path_text &path)
 }
 
 } // namespace
+
+dropfile_format_list dropfile_formats() { return {formats, sizeof formats / sizeof formats[0]}; }
+
+const dropfile_format_row &dropfile_format_of(dropfile_format kind) { return row_of(kind); }
 
 const dropfile_format_row &dropfile_row() { return row_of(door.dropfile_kind); }
 
@@ -137,6 +170,7 @@ bool read_caller_data()
     b.holds_phone = row.holds_phone;
     b.holds_birth = row.holds_birth;
     b.holds_zip = row.holds_zip;
+    b.answers_beside = row.answers_beside;
     return row.read(path.c_str());
 }
 

@@ -38,6 +38,8 @@ void read_local_caller()
         .holds_phone = false,
         .holds_birth = false,
         .holds_zip = false,
+        .answers_beside = nullptr,
+        .line = dropfile_line{},
     };
     set_caller_name(door.local_name.empty() ? login_name() : door.local_name.c_str(), "");
     door.caller_level = 100;

@@ -18,18 +18,15 @@ void show_kit_help(const char *program)
 {
     console_print("usage: %s [options] <node directory>\n"
                   "\n"
-                  "options:\n"
-                  "  --dropfile PATH      the drop file (its name says its format); its directory\n"
-                  "                       is the node directory when none is given\n"
-                  "  --socket FD          the caller's line is the telnet socket FD\n"
+                  "options:\n",
+                  program);
+    console_print("%s", dropfile_options_help(23).c_str());
+    console_print("  --socket FD          the caller's line is the telnet socket FD\n"
                   "  --raw-socket FD      ... a socket whose host cleans telnet\n"
                   "  --connect TARGET     ... a connection to HOST:PORT or a Unix socket's path\n"
-                  "  --node N             the node, where the drop file names none (CHAIN.TXT)\n"
-                  "                       or is node 1's on every node (DORINFO1.DEF)\n"
                   "  --utf8               the caller's terminal speaks UTF-8\n"
                   "  -h, --help           show this text\n"
-                  "  -V, --version        show the door kit's version\n",
-                  program);
+                  "  -V, --version        show the door kit's version\n");
 }
 
 } // namespace

@@ -245,8 +245,7 @@ bool read_xtrn_dat(const char *path)
         return false;
     file.path = path;
     release_program_names();
-    door.comm_type = 0; // the line is standard input and output
-    door.comm_handle = -1;
+    door.board.line = dropfile_line{}; // standard input and output
     door.host_software.clear();
     read_main_lines(file);
     read_names(file);

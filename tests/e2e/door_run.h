@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "pty_session.h"
 #include "test_text.h"
 

@@ -4,7 +4,9 @@
 // returns, and gets the reason of a failed start-up. EXAMPLE_C_DOOR_BIN
 // names another build of it.
 #include "door_run.h"
+#include "doorkit/door.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace {
@@ -131,7 +133,55 @@ std::string made_board(const std::string &dir, const std::string &format)
     return path;
 }
 
+// Everything `command` writes on standard output.
+std::string output_of(const std::string &command)
+{
+    std::string text;
+    if (std::FILE *out = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+            text.append(chunk, n);
+        pclose(out);
+    }
+    return text;
+}
+
+// The text with every run of white space one space: a help text's words
+// whatever its line breaks.
+std::string words_of(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    return out;
+}
+
 } // namespace
+
+// Every format the kit reads is one doorkit-board makes and the help texts
+// name, and the door reads its board back as that format: a format added
+// to the kit is found by all of them, or this fails.
+TEST_F(ExampleCDoor, EveryFormatOfTheKitIsMadeNamedAndReadBack)
+{
+    const std::string board_help = words_of(output_of(std::string(DOORKIT_BOARD_BIN) + " --help"));
+    const std::string door_help = words_of(output_of(std::string(QUIZGATE_BIN) + " --help"));
+    const std::string kit_help = words_of(output_of(example_c_door() + " --help"));
+    for (const doorkit::dropfile_format_row &row : doorkit::dropfile_formats()) {
+        SCOPED_TRACE(row.format_name);
+        EXPECT_NE(board_help.find(std::string(row.board_option) + " ("), std::string::npos) << board_help;
+        EXPECT_NE(door_help.find(row.file_name), std::string::npos) << door_help;
+        EXPECT_NE(kit_help.find(row.file_name), std::string::npos) << kit_help;
+        std::string dropfile = made_board(root + "made", row.board_option);
+        ASSERT_FALSE(dropfile.empty());
+        std::string check = output_of("cd '" + root + "made/door' && " + QUIZGATE_BIN + " --check --dropfile '" +
+                                      dropfile + "' 2>&1");
+        EXPECT_NE(check.find(dropfile + ", read as " + row.format_name + "; its lines:"), std::string::npos)
+            << check;
+    }
+}
 
 TEST_P(MadeBoard, GreetsTheCallerItWasMadeFor)
 {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 
 namespace {
 

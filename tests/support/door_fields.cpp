@@ -10,6 +10,23 @@ namespace {
 
 std::string num(long long v) { return std::to_string(v); }
 
+std::string line_text(const dropfile_line &line)
+{
+    switch (line.kind) {
+    case DROPFILE_LINE_CONSOLE:
+        return "console";
+    case DROPFILE_LINE_SOCKET:
+        return "socket " + num(line.socket);
+    case DROPFILE_LINE_NO_SOCKET:
+        return "no socket";
+    case DROPFILE_LINE_BAD_SOCKET:
+        return std::string("bad socket ") + line.written.c_str();
+    case DROPFILE_LINE_SERIAL:
+        return "serial";
+    }
+    return "?";
+}
+
 } // namespace
 
 std::string door_field(const std::string &name)
@@ -29,9 +46,7 @@ std::string door_field(const std::string &name)
         {"sysop_name", [] { return std::string(door.sysop_name.c_str()); }},
         {"status_check", [] { return num(door.status_check); }},
         {"xtrn_count", [] { return num(door.xtrn_count); }},
-        {"comm_type", [] { return num(door.comm_type); }},
-        {"comm_handle", [] { return num(door.comm_handle); }},
-        {"comm_handle_valid", [] { return num(door.comm_handle_valid); }},
+        {"line", [] { return line_text(door.board.line); }},
         {"host_software", [] { return std::string(door.host_software.c_str()); }},
         {"format", [] { return std::string(door.board.format_name); }},
         {"holds_phone", [] { return num(door.board.holds_phone); }},

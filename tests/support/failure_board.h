@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "doorkit/door.h"
 #include "verifier.h"

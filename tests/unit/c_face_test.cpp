@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "doorkit/doorkit.h"
 #include "fake_platform.h"

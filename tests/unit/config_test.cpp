@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 

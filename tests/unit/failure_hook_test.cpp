@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "test_dirs.h"

@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "file_faults.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "fake_platform.h"
 

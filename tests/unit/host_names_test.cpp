@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 
 using namespace doorkit;

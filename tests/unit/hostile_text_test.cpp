@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "doorkit/door.h"
 #include "fake_platform.h"

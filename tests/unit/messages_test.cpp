@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "fake_platform.h"
 #include "file_faults.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <thread>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "fake_platform.h"
 #include "lock_holder.h"

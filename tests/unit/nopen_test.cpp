@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "fake_platform.h"
 #include "lock_holder.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "doorkit/door.h"
 #include "door_fields.h"
 #include "fake_platform.h"
@@ -64,7 +64,7 @@ lines_edit set_line(std::size_t number, std::string value)
 }
 
 const field_checks door32_fields = {
-    {"format", "DOOR32.SYS"}, {"comm_type", "0"},     {"comm_handle", "-1"},     {"host_software", "Some Host 1.0"},
+    {"format", "DOOR32.SYS"}, {"line", "console"},     {"host_software", "Some Host 1.0"},
     {"caller_number", "12"},  {"caller_name", "JOHN CALLER"},                    {"caller_level", "60"},
     {"seconds_left", "2700"}, {"caller_term", "3"},   {"this_node", "3"},        {"caller_rows", "0"},
     {"caller_phone", ""},     {"caller_birth", ""},   {"holds_phone", "0"},      {"holds_birth", "0"},
@@ -97,7 +97,7 @@ std::vector<reader_case> reader_cases()
         {"Door32LowerCaseName", "door32.sys", door32_sample, same, door32_fields},
         {"Door32Telnet", "DOOR32.SYS", door32_sample,
          [](std::vector<std::string> &l) { l[0] = "2"; l[1] = "7"; },
-         with(door32_fields, {{"comm_type", "2"}, {"comm_handle", "7"}})},
+         with(door32_fields, {{"line", "socket 7"}})},
         {"Door32AliasWhenNoRealName", "DOOR32.SYS", door32_sample, set_line(6, ""),
          with(door32_fields, {{"caller_name", "JOHNNY"}})},
         {"Door32SecondsInTheMinutesField", "DOOR32.SYS", door32_sample, set_line(9, "3600"),
@@ -115,10 +115,10 @@ std::vector<reader_case> reader_cases()
          with(door32_fields, {{"seconds_left", "1441"}})},
         {"Door32HandleWhole", "DOOR32.SYS", door32_sample,
          [](std::vector<std::string> &l) { l[0] = "2"; l[1] = "65535"; },
-         with(door32_fields, {{"comm_type", "2"}, {"comm_handle", "65535"}})},
+         with(door32_fields, {{"line", "socket 65535"}})},
         {"Door32HandleNotANumber", "DOOR32.SYS", door32_sample,
          [](std::vector<std::string> &l) { l[0] = "2"; l[1] = "9x"; },
-         with(door32_fields, {{"comm_type", "2"}, {"comm_handle", "-1"}, {"comm_handle_valid", "0"}})},
+         with(door32_fields, {{"line", "bad socket 9x"}})},
         {"Door32LevelWhole", "DOOR32.SYS", door32_sample, set_line(8, "65000"),
          with(door32_fields, {{"caller_level", "65000"}})},
         {"Door32AnswersFromDoorSysOfTheSameCaller", "DOOR32.SYS", door32_sample, same,

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "failure_board.h"
 #include "config_file.h"
 #include "fake_platform.h"

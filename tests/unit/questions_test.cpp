@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "test_text.h"

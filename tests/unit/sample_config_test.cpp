@@ -3,7 +3,7 @@
 // reads every line as its explanation says.
 #include <gtest/gtest.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 

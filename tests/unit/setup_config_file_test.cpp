@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "board_fixture.h"
+#include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "file_faults.h"

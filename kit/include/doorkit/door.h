@@ -65,6 +65,44 @@ enum dropfile_format : std::uint8_t {
     DROPFILE_LOCAL, // --local: no host, no drop file
 };
 
+// All that the kit knows of a drop-file format, one row a format: how its
+// file is found, how it is read, what its board offers and which caller
+// data it carries, and how the kit's tools and help texts name it. The
+// programs and tools list the formats from these rows; none names one
+// itself. What a row does not say is as on the boards of other hosts: no
+// files of the host's own required, nothing read back, no pause after the
+// door, no answers held.
+struct dropfile_format_row {
+    dropfile_format kind;
+    const char *format_name;  // as the board description names it
+    const char *file_name;    // in the node directory, in any case; a '*' stands for any characters
+    const char *board_option; // doorkit-board's --format value
+    const char *board_files;  // what doorkit-board makes for a node of this format
+    bool (*read)(const char *path); // fills the door context; false when the file cannot be opened
+    bool host_files_required = false;    // NODE.DAB, USER/NAME.DAT and MSGS/ are the host's: one missing is an error
+    bool reads_account_changes = false;  // the host applies MODUSER.DAT
+    bool host_pauses_after_door = false; // the host waits for a key after the door, so its last text stays readable
+    bool has_status_override = false;    // INTRCRVN.DAT may name the status word for this run
+    bool names_line = false;             // the file names the caller's line (a socket)
+    bool node_named_by_option = false;   // no node in the file, or node 1's name on every node: --node tells
+    bool any_other_name = false;         // the format of a file named with --dropfile whose name is no row's
+    const char *answers_beside = nullptr; // the file beside it that may hold the caller's answers
+    bool holds_phone = false, holds_birth = false, holds_zip = false;
+};
+
+// Every format the kit reads, in the order a node directory is searched.
+struct dropfile_format_list {
+    const dropfile_format_row *rows;
+    std::size_t count;
+    const dropfile_format_row *begin() const { return rows; }
+    const dropfile_format_row *end() const { return rows + count; }
+};
+dropfile_format_list dropfile_formats();
+// The row of a format; local mode's, which has no file, is the board's own.
+const dropfile_format_row &dropfile_format_of(dropfile_format kind);
+// The row of the drop file that was found (door.dropfile_kind).
+const dropfile_format_row &dropfile_row();
+
 // The caller's line named on the command line, which wins over the one
 // the drop file names.
 enum line_request : std::uint8_t {
@@ -72,6 +110,22 @@ enum line_request : std::uint8_t {
     LINE_NAMED_SOCKET,     // --socket FD: a telnet socket
     LINE_NAMED_RAW_SOCKET, // --raw-socket FD: a socket whose host did telnet
     LINE_NAMED_CONNECT,    // --connect TARGET: a host waiting for the door
+};
+
+// The caller's line as the drop file names it (DOOR32.SYS does; the other
+// formats leave it on standard input and output).
+enum dropfile_line_kind : std::uint8_t {
+    DROPFILE_LINE_CONSOLE,    // standard input and output
+    DROPFILE_LINE_SOCKET,     // the telnet socket `socket`
+    DROPFILE_LINE_NO_SOCKET,  // a telnet line whose socket is -1: standard input and output
+    DROPFILE_LINE_BAD_SOCKET, // a telnet line whose descriptor, `written`, is no whole number
+    DROPFILE_LINE_SERIAL,     // a serial line, which the kit cannot use
+};
+struct dropfile_line {
+    dropfile_line_kind kind = DROPFILE_LINE_CONSOLE;
+    std::int32_t socket = -1;
+    fixed_text<20> written;        // the descriptor as the file writes it
+    std::uint8_t socket_line = 0;  // the file's line that names the socket
 };
 
 // What the board offers, filled once at start-up from the drop file that
@@ -88,6 +142,11 @@ struct board_description {
     bool holds_phone = true;
     bool holds_birth = true;
     bool holds_zip = true;
+    // The file beside the drop file that may hold the caller's answers
+    // (DOOR.SYS beside DOOR32.SYS), or null.
+    const char *answers_beside = nullptr;
+    // The caller's line the drop file names.
+    dropfile_line line;
 };
 // (Until start-up fills it: the board's own host, which keeps every file.)
 
@@ -161,14 +220,7 @@ struct door_context {
     std::uint16_t idle_options;      // [B11]
     fixed_text<25> dropline_b12;
 
-    // From DOOR32.SYS: its comm type (0 local, 1 serial, 2 telnet), the
-    // socket it names (-1 none; comm_handle_valid is false when line 2 is
-    // neither -1 nor a whole decimal number, as written in comm_handle_text)
-    // and the host's name and version.
-    std::uint8_t comm_type;
-    std::int32_t comm_handle;
-    bool comm_handle_valid;
-    fixed_text<20> comm_handle_text;
+    // From DOOR32.SYS: the host's name and version.
     fixed_text<40> host_software;
 
     // Set by door_init without the drop file; a door may change the limits.
@@ -439,6 +491,15 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
 // stands before any "--" (they win over everything else), else
 // DOOR_COMMAND_RUN; nothing else is looked at or said.
 door_command help_or_version(int argc, const char *const *argv);
+// One entry of a --help text: `lead` (the option, indented), then `text`
+// from `column` on, wrapped at word ends into lines of at most 79 columns,
+// each ending in "\n". A lead as wide as the column or wider has the text
+// start on the next line.
+std::string help_entry(const char *lead, const std::string &text, int column);
+// The --help entries of the kit's options that name drop-file formats
+// (--dropfile and --node), their texts from column `column` on, listing
+// the formats from the kit's rows.
+std::string dropfile_options_help(int column);
 
 // ---- Start-up and shared files ----
 // Start-up: the caller's data, the board description, NODE.DAB opened for

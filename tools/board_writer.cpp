@@ -1,4 +1,4 @@
-#include "board_fixture.h"
+#include "board_writer.h"
 
 #include <cctype>
 #include <cstdio>
