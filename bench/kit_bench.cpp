@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 using namespace doorkit;

@@ -8,23 +8,22 @@
 
 #include "doorkit/door.h"
 
-using namespace doorkit;
 
 inline constexpr int cfg_line_count = 29;
 inline constexpr const char *cfg_file_name = "QUIZGATE.CFG";
 // QUIZGATE.CFG in the current directory, whatever the case of its name.
-inline path_text cfg_file_path() { return host_path("", cfg_file_name); }
+inline doorkit::path_text cfg_file_path() { return doorkit::host_path("", cfg_file_name); }
 inline constexpr const char *log_file_name = "QUIZGATE.LOG";
 
 // Only the first 80 characters of a line are significant.
-using cfg_line = fixed_text<80>;
-using colour_text = fixed_text<5>;
+using cfg_line = doorkit::fixed_text<80>;
+using colour_text = doorkit::fixed_text<5>;
 
 // The two directory lines (0-based) are held whole, up to this many
 // characters: a directory must fit its field whole, never cut.
 inline constexpr int cfg_notify_dir_line = 15;
 inline constexpr int cfg_log_dir_line = 17;
-using cfg_whole_line = fixed_text<1023>;
+using cfg_whole_line = doorkit::fixed_text<1023>;
 
 struct cfg_raw_lines {
     cfg_line line[cfg_line_count]; // line[0] is file line 1; a missing line is empty
@@ -38,7 +37,7 @@ enum cfg_read_result { CFG_READ_OK, CFG_OPEN_FAILED, CFG_READ_FAILED };
 
 // Both directories of QUIZGATE.CFG hold up to 255 characters, like every
 // path of the kit.
-using cfg_dir_text = path_text;
+using cfg_dir_text = doorkit::path_text;
 // The notice's file name: the directory, four digits and ".MSG".
 inline constexpr std::size_t notice_name_length = 8;
 // The longest directory lines 16 and 18 may hold: the file named behind it
@@ -65,42 +64,42 @@ bool is_user_number(const char *text);
 // from a line (the skip level's number, the notice's and the log's file
 // names) is computed where it is used.
 struct quizgate_config {
-    fixed_text<2> run_chance;       // line 1
-    fixed_text<2> reduce_level;     // line 2
-    fixed_text<27> flags_add[4];    // lines 3-6
-    fixed_text<27> flags_remove[4]; // lines 7-10
-    fixed_text<27> exempt_add;      // line 11
-    fixed_text<27> restrict_add;    // line 12
-    fixed_text<27> exempt_remove;   // line 13
-    fixed_text<27> restrict_remove; // line 14
-    fixed_text<10> credits;         // line 15
+    doorkit::fixed_text<2> run_chance;       // line 1
+    doorkit::fixed_text<2> reduce_level;     // line 2
+    doorkit::fixed_text<27> flags_add[4];    // lines 3-6
+    doorkit::fixed_text<27> flags_remove[4]; // lines 7-10
+    doorkit::fixed_text<27> exempt_add;      // line 11
+    doorkit::fixed_text<27> restrict_add;    // line 12
+    doorkit::fixed_text<27> exempt_remove;   // line 13
+    doorkit::fixed_text<27> restrict_remove; // line 14
+    doorkit::fixed_text<10> credits;         // line 15
     cfg_dir_text notify_path;       // line 16: the notice's directory
     // Line 17: four digits. The door reads one more, so that a longer line
     // names no user's file rather than the first four's.
-    fixed_text<5> notify_user;
+    doorkit::fixed_text<5> notify_user;
     cfg_dir_text log_dir;           // line 18: the directory of QUIZGATE.LOG
     // Line 19: the door takes the whole line as its number, the installer
     // two characters.
     cfg_line skip_level;
-    fixed_text<3> questions;        // line 20: Y or N for phone, ZIP code, birth date
+    doorkit::fixed_text<3> questions;        // line 20: Y or N for phone, ZIP code, birth date
     colour_text header_color_a[3];  // lines 21-23
     colour_text header_color_b[3];
     colour_text prompt_color;       // line 24
     colour_text notice_color_a[3];  // lines 25-27
     colour_text notice_color_b[3];
-    fixed_text<80> wrong_msg;       // line 28
-    fixed_text<80> failed_msg;      // line 29
+    doorkit::fixed_text<80> wrong_msg;       // line 28
+    doorkit::fixed_text<80> failed_msg;      // line 29
 };
 
 // The skip level as the door compares it: the decimal number of line 19
 // in a signed byte.
 std::int8_t skip_level_value(const quizgate_config &c);
 // The log's file: line 18's directory followed by QUIZGATE.LOG.
-using log_file_text = fixed_text<cfg_dir_text::capacity() + 12>;
+using log_file_text = doorkit::fixed_text<cfg_dir_text::capacity() + 12>;
 log_file_text log_file_path(const quizgate_config &c);
 // That file as it stands on the board: found in any case, or the name a new
 // one gets (host_new_path).
-path_text log_file_on_board(const quizgate_config &c);
+doorkit::path_text log_file_on_board(const quizgate_config &c);
 
 extern quizgate_config verifier_config;
 

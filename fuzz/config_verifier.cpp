@@ -5,6 +5,8 @@
 #include "config_file.h"
 #include "fuzz_support.h"
 
+using namespace doorkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string path = fuzz_board() + cfg_file_name;

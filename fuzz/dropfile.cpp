@@ -1,5 +1,5 @@
 // The drop file XTRN.DAT, read by door_init on a scratch board.
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fuzz_support.h"
 
 using namespace doorkit;

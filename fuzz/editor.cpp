@@ -7,7 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fuzz_support.h"
 
 using namespace doorkit;

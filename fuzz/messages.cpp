@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fuzz_support.h"
 
 using namespace doorkit;

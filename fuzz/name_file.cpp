@@ -2,7 +2,7 @@
 // record width, the next 25 are the name looked for, the rest is the file.
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fuzz_support.h"
 
 using namespace doorkit;

@@ -5,6 +5,8 @@
 // the kit's output so that their Ctrl-A codes take effect.
 #include "setup.h"
 
+using namespace doorkit;
+
 namespace {
 
 const char *const question_yellow_first = "\r\n\r\n\001y\001hIs This What You Want?\001g";

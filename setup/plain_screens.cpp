@@ -3,6 +3,8 @@
 // three questions. Explanations and labels go out by plain console output.
 #include "setup.h"
 
+using namespace doorkit;
+
 namespace {
 
 // A number prompt: only digits are stored. An empty entry, or one with

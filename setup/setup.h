@@ -10,7 +10,6 @@
 #include "doorkit/door.h"
 #include "maker_notice.h"
 
-using namespace doorkit;
 
 // The installer is version 2.00; it shows the version in these pieces.
 inline constexpr const char *setup_version_major = "2";
@@ -19,7 +18,7 @@ inline constexpr const char *setup_version_patch = "0";
 
 // The working copy of QUIZGATE.CFG that every screen edits.
 // The one entry buffer of every prompt: the longest entry is 80 characters.
-extern fixed_text<80> edit_buffer;
+extern doorkit::fixed_text<80> edit_buffer;
 
 // A directory setting: the field's type, so that the prompt takes as much
 // as the field holds.
@@ -32,9 +31,9 @@ static_assert(std::is_same_v<directory_text, decltype(quizgate_config::log_dir)>
 inline constexpr std::size_t entry_row_width = 79;
 
 // Mode words of the prompts.
-inline constexpr std::uint16_t MODE_SETTING = MODE_FIELD | MODE_KEEP_TEXT;
-inline constexpr std::uint16_t MODE_NUMBER_SETTING = MODE_FIELD | MODE_KEEP_TEXT | MODE_DIGITS;
-inline constexpr std::uint16_t MODE_COLOUR = MODE_CODES | MODE_KEEP_TEXT | MODE_NO_NEWLINE;
+inline constexpr std::uint16_t MODE_SETTING = doorkit::MODE_FIELD | doorkit::MODE_KEEP_TEXT;
+inline constexpr std::uint16_t MODE_NUMBER_SETTING = doorkit::MODE_FIELD | doorkit::MODE_KEEP_TEXT | doorkit::MODE_DIGITS;
+inline constexpr std::uint16_t MODE_COLOUR = doorkit::MODE_CODES | doorkit::MODE_KEEP_TEXT | doorkit::MODE_NO_NEWLINE;
 
 // ---- Command line and start ----
 enum setup_command { SETUP_RUN, SETUP_HELP, SETUP_VERSION, SETUP_BAD_OPTION };
@@ -78,18 +77,18 @@ void clear_and_home();
 // Edits `setting` in edit_buffer, starting from `start`, with the label
 // written before the field.
 template <std::size_t N>
-void edit_setting(const char *label, int max, std::uint16_t mode, fixed_text<N> &setting, const char *start)
+void edit_setting(const char *label, int max, std::uint16_t mode, doorkit::fixed_text<N> &setting, const char *start)
 {
     edit_buffer.assign(start);
-    console_print("%s", label);
-    edit_line(edit_buffer.data(), max, mode);
+    doorkit::console_print("%s", label);
+    doorkit::edit_line(edit_buffer.data(), max, mode);
     setting.assign(edit_buffer.c_str());
 }
 
 template <std::size_t N>
-void edit_setting(const char *label, int max, std::uint16_t mode, fixed_text<N> &setting)
+void edit_setting(const char *label, int max, std::uint16_t mode, doorkit::fixed_text<N> &setting)
 {
-    fixed_text<N> start = setting;
+    doorkit::fixed_text<N> start = setting;
     edit_setting(label, max, mode, setting, start.c_str());
 }
 

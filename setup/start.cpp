@@ -12,6 +12,8 @@
 
 #include "setup.h"
 
+using namespace doorkit;
+
 quizgate_config setup_config;
 fixed_text<80> edit_buffer;
 
@@ -172,7 +174,7 @@ void show_title()
     clear_screen();
     if (!(door.caller_term & TERM_ANSI))
         console_print("\x1b[%d;%dH", 1, 1); // the title's own, on every terminal
-    kit.line_count = 0;
+    restart_page_count();
     console_print("\r\n Corvane Information Verifier v%s.%s%s", setup_version_major, setup_version_minor,
                   setup_version_patch);
     console_print("\r\n       Installation Program");

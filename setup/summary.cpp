@@ -82,8 +82,7 @@ bool abort_at_last_chance()
     print_text("\001_\001b\001h%s (y/N) ? \001w", "\r\n\001r\001hLAST CHANCE\r\n\001wABORT WRITING CONFIG FILE?\001g");
     for (;;) {
         int key = wait_key(MODE_UPPER);
-        if (key == 'Y' || key == 3 || kit.output_aborted) {
-            kit.output_aborted = 0;
+        if (take_output_abort() || key == 'Y' || key == 3) {
             put_text("Yes\r\n");
             return true;
         }
@@ -129,7 +128,7 @@ void offer_check()
     if (ask_default_no("\001w\001hCHECK THE BOARD NOW?\001y") != 0)
         return;
     put_text("\001n\n");
-    kit.line_count = 0;
+    restart_page_count();
     check_board(true); // a screen at a time
     pause_screen();
 }

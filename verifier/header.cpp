@@ -17,7 +17,7 @@ void show_header()
     clear_screen();
     if (!(door.caller_term & TERM_ANSI))
         console_print("\x1b[%d;%dH", 1, 1); // the header's own, on every terminal
-    kit.line_count = 0;
+    restart_page_count();
     print_text("\r\n%s Corvane Information Verifier%s %s.%s%s%s%s", c.header_color_a[0].c_str(),
                c.header_color_b[0].c_str(), "2", "0", "1", "", "");
     print_text("\r\n%s         SDK Version %sv%s\001n", c.header_color_a[1].c_str(),

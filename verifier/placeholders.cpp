@@ -13,6 +13,8 @@
 
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 bool straight_run(const std::string &digits, int step)

@@ -7,7 +7,6 @@
 
 #include "doorkit/door.h"
 
-using namespace doorkit;
 
 inline constexpr const char *verifier_version = "2.01";
 
@@ -17,12 +16,12 @@ struct verifier_state_record {
     std::uint8_t debug_mode;
     question_kind question;
     std::uint8_t passed;
-    fixed_text<39> asked_text;
-    fixed_text<10> expected_text;
-    fixed_text<10> answer_text;
+    doorkit::fixed_text<39> asked_text;
+    doorkit::fixed_text<10> expected_text;
+    doorkit::fixed_text<10> answer_text;
     // The notice's file name once a failure has built it (the debug screen
     // shows it in place of the directory); empty before.
-    fixed_text<path_text::capacity() + 8> notice_name;
+    doorkit::fixed_text<doorkit::path_text::capacity() + 8> notice_name;
 };
 
 extern verifier_state_record verifier_state;
@@ -34,7 +33,7 @@ enum command_action { COMMAND_RUN, COMMAND_CHECK, COMMAND_USAGE, COMMAND_HELP, C
 // (--fail-exit N, 0 by default) and a command to run (--on-fail COMMAND).
 struct failure_options_record {
     std::uint8_t fail_exit;
-    fixed_text<255> on_fail;
+    doorkit::fixed_text<255> on_fail;
     // --pause-at-end (1) or --no-pause-at-end (0); -1: as the board's host
     // needs, a pause where the host does not pause after a door.
     int pause_at_end;
@@ -128,7 +127,7 @@ struct question_row {
     int width;                     // the field's width
     std::uint16_t mode;            // the field's edit_line mode
     bool (*has_form)(const char *answer);
-    void (*expected)(fixed_text<10> &expected); // the board's answer
+    void (*expected)(doorkit::fixed_text<10> &expected); // the board's answer
     bool (*held)();                // whether the board holds an answer for this caller
     // Why the caller's value is a host's placeholder, or null: then it is
     // not held either.

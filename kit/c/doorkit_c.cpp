@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 using namespace doorkit;

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 namespace doorkit {
 
@@ -574,25 +574,25 @@ void start_line(edit_state &e, const char *buf)
 int edit_key(edit_state &e, char *buf, int key)
 {
     switch (key) {
-    case 0x01: key_ctrl_a(e); break;
-    case 0x02: key_home(e); break;
-    case 0x04: key_delete_word_right(e); break;
-    case 0x05: key_end(e); break;
-    case 0x06: key_right(e); break;
-    case 0x07: key_bell(e); break;
-    case 0x08: key_backspace(e); break;
-    case 0x09: key_tab(e); break;
-    case 0x0E: key_word_right(e); break;
-    case 0x12: redraw_field(e.line, e.cursor, e.length, 0); break;
-    case 0x16: return key_centre(e, buf);
-    case 0x17: key_delete_word_left(e); break;
-    case 0x18: key_erase_line(e); break;
-    case 0x19: key_cut_rest(e); break;
-    case 0x1B: key_escape(e); break;
-    case 0x1C: key_word_left(e); break;
-    case 0x1D: key_left(e); break;
-    case 0x1F: key_insert(e); break;
-    case 0x7F: key_delete(e); break;
+    case KEY_CTRL_A: key_ctrl_a(e); break;
+    case KEY_HOME: key_home(e); break;
+    case KEY_DELETE_WORD_RIGHT: key_delete_word_right(e); break;
+    case KEY_END: key_end(e); break;
+    case KEY_RIGHT: key_right(e); break;
+    case KEY_BELL: key_bell(e); break;
+    case KEY_BACKSPACE: key_backspace(e); break;
+    case KEY_TAB: key_tab(e); break;
+    case KEY_WORD_RIGHT: key_word_right(e); break;
+    case KEY_REDRAW: redraw_field(e.line, e.cursor, e.length, 0); break;
+    case KEY_CENTRE: return key_centre(e, buf);
+    case KEY_DELETE_WORD_LEFT: key_delete_word_left(e); break;
+    case KEY_ERASE_LINE: key_erase_line(e); break;
+    case KEY_CUT_REST: key_cut_rest(e); break;
+    case KEY_ESCAPE: key_escape(e); break;
+    case KEY_WORD_LEFT: key_word_left(e); break;
+    case KEY_LEFT: key_left(e); break;
+    case KEY_INSERT: key_insert(e); break;
+    case KEY_DELETE: key_delete(e); break;
     default: return type_key(e, buf, key);
     }
     return -1;

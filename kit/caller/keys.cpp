@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 namespace doorkit {
@@ -45,23 +45,22 @@ void (*exit_action)() = nullptr;
 // not block.
 std::int64_t slice_until_second = 0;
 
-constexpr int KEY_CTRL_C = 0x03;
-constexpr int KEY_CTRL_P = 0x10;
-constexpr int KEY_CTRL_U = 0x15;
+// Ctrl-^ is the message dialog's hot key too; a terminal's cursor up
+// comes as the same code.
 constexpr int KEY_CTRL_CARET = 0x1E;
 
 // PC special keys (scan codes) to the editor's control bytes.
 int translate_scan_code(std::uint8_t scan)
 {
     switch (scan) {
-    case 0x47: return 0x02; // Home
-    case 0x48: return 0x1E; // Up
-    case 0x4B: return 0x1D; // Left
-    case 0x4D: return 0x06; // Right
-    case 0x4F: return 0x05; // End
-    case 0x50: return 0x0D; // Down
-    case 0x52: return 0x1F; // Insert
-    case 0x53: return 0x7F; // Delete
+    case SCAN_HOME: return KEY_HOME;
+    case SCAN_UP: return KEY_UP;
+    case SCAN_LEFT: return KEY_LEFT;
+    case SCAN_RIGHT: return KEY_RIGHT;
+    case SCAN_END: return KEY_END;
+    case SCAN_DOWN: return KEY_DOWN;
+    case SCAN_INSERT: return KEY_INSERT;
+    case SCAN_DELETE: return KEY_DELETE;
     default: return 0;
     }
 }
@@ -245,7 +244,7 @@ int poll_key()
         kit.output_aborted = 1;
     else if (kit.output_aborted)
         key = KEY_CTRL_C;
-    if (key == 0 && kit.desqview != 0)
+    if (key == 0 && kit.idle_yield_version != 0)
         give_up_slice();
     return key;
 }

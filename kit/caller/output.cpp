@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 namespace doorkit {
@@ -157,6 +157,15 @@ void put_char(unsigned char ch)
 }
 
 void stop_paging() { paging_stopped = true; }
+
+void restart_page_count() { kit.line_count = 0; }
+
+bool take_output_abort()
+{
+    bool aborted = kit.output_aborted != 0;
+    kit.output_aborted = 0;
+    return aborted;
+}
 
 void hold_output() { holding = true; }
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 namespace doorkit {
 

@@ -4,7 +4,7 @@
 //   16 seconds left       23 board name        24 sysop's name
 // The rest (age, gender, columns, the port and speed) the kit does not
 // use. It names no node: the node is 1. It holds no answer to a question.
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "dropfile_readers.h"
 
 namespace doorkit {

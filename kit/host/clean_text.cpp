@@ -9,7 +9,7 @@
 // callers have in their names; 160 to 255 hold more letters and the line
 // and block characters. A CP437 terminal shows every one of them.
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 namespace doorkit {
 

@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <strings.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "utf8_line.h"
 
 namespace doorkit {

@@ -9,7 +9,7 @@
 //   11 node number
 // It holds no telephone number or birth date: those come from a DOOR.SYS
 // in the same directory that names the same caller.
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "dropfile_readers.h"
 
 namespace doorkit {

@@ -18,7 +18,7 @@
 #include <string>
 #include <strings.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "dropfile_readers.h"
 
 namespace doorkit {

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 #include "dropfile_readers.h"
 
@@ -184,7 +184,7 @@ void set_kit_defaults()
 void door_init()
 {
     install_break_handler();
-    kit.desqview = yield_version; // the idle yield of the key wait is always there
+    kit.idle_yield_version = yield_version; // the idle yield of the key wait is always there
     open_named_line();
     read_drop_files();
     open_dropfile_line();

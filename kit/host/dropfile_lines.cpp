@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "dropfile_readers.h"
 
 namespace doorkit {
@@ -77,27 +77,12 @@ void clear_xtrn_fields()
     door.caller_zip.clear();
     door.host_software.clear();
     door.board.line = dropfile_line{};
-    door.dropline_12 = 0;
-    door.dropline_16 = 0;
     door.status_check = 0;
-    door.dropline_20 = 0;
-    door.dropline_21 = 0;
-    door.dropline_22 = 0;
-    door.dropline_flags = 0;
-    for (auto &field : door.dropline_25_30)
-        field.clear();
+    door.xtrn_unused = xtrn_unused_values{};
     door.status_word_addr = 0;
     release_program_names();
     door.xtrn_count = 0;
-    for (auto &field : door.dropline_b1_b4)
-        field.clear();
-    door.dropline_b5 = 0;
-    door.dropline_b6.clear();
-    door.dropline_b7.clear();
-    door.dropline_b9.clear();
-    door.dropline_b10.clear();
     door.idle_options = 0;
-    door.dropline_b12.clear();
 }
 
 void set_board_directories()

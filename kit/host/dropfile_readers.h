@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 namespace doorkit {
 

@@ -9,7 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 namespace doorkit {
 

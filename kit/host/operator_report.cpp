@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 namespace doorkit {

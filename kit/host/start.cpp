@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 namespace doorkit {

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 namespace doorkit {

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "dropfile_readers.h"
 
 namespace doorkit {
@@ -194,22 +194,22 @@ void read_main_lines(text_file &file)
     door.caller_term = line.s[0] == 'Y' ? (TERM_ANSI | TERM_COLOR) : line.s[0] == 'M' ? TERM_ANSI : 0;
     next(); // the rows: a signed byte in this file
     door.caller_rows = static_cast<std::int16_t>(ranged_number(file, line, -128, 127));
-    number(door.dropline_12);
+    number(door.xtrn_unused.signed_numbers[0]);
     next(); // the level: 0 to 255, as the host keeps it
     door.caller_level = static_cast<std::uint16_t>(ranged_number(file, line, 0, 255));
     next(); // line 14 is not used
     next(); door.caller_birth.assign(line.c_str(), 8);
-    next(); door.dropline_16 = line.s[0];
+    next(); door.xtrn_unused.first_char = line.s[0];
     number(door.caller_number);
     next(); door.caller_phone.assign(line.c_str(), 12);
     number(door.status_check);
-    number(door.dropline_20);
-    next(); door.dropline_21 = static_cast<std::uint16_t>(trimmed_hex(line));
-    number(door.dropline_22);
-    door.dropline_flags = 0;
-    next(); if (first_is_yes(line)) door.dropline_flags |= 0x01;
-    next(); if (first_is_yes(line)) door.dropline_flags |= 0x02;
-    for (auto &field : door.dropline_25_30) {
+    number(door.xtrn_unused.number);
+    next(); door.xtrn_unused.hex_word = static_cast<std::uint16_t>(trimmed_hex(line));
+    number(door.xtrn_unused.signed_numbers[1]);
+    door.xtrn_unused.yes_flags = 0;
+    next(); if (first_is_yes(line)) door.xtrn_unused.yes_flags |= 0x01;
+    next(); if (first_is_yes(line)) door.xtrn_unused.yes_flags |= 0x02;
+    for (auto &field : door.xtrn_unused.texts) {
         next();
         cut_then_trim(field, line, 40);
     }
@@ -220,20 +220,21 @@ void read_main_lines(text_file &file)
 void read_trailing_lines(text_file &file)
 {
     drop_line line;
-    for (auto &field : door.dropline_b1_b4) {
+    xtrn_unused_values &unused = door.xtrn_unused;
+    for (int i = 0; i < 4; ++i) {
         read_drop_line(file, line);
-        field.assign(line.c_str(), 26);
+        unused.untrimmed[i].assign(line.c_str(), 26);
     }
     read_drop_line(file, line);
-    door.dropline_b5 = trimmed_hex(line);
-    read_drop_line(file, line); cut_then_trim(door.dropline_b6, line, 30);
-    read_drop_line(file, line); cut_then_trim(door.dropline_b7, line, 30);
+    unused.hex_number = trimmed_hex(line);
+    read_drop_line(file, line); cut_then_trim(unused.trimmed[0], line, 30);
+    read_drop_line(file, line); cut_then_trim(unused.trimmed[1], line, 30);
     read_drop_line(file, line); cut_then_trim(door.caller_zip, line, 10);
-    read_drop_line(file, line); door.dropline_b9.assign(line.c_str(), 26);
-    read_drop_line(file, line); door.dropline_b10.assign(line.c_str(), 26);
+    read_drop_line(file, line); unused.untrimmed[4].assign(line.c_str(), 26);
+    read_drop_line(file, line); unused.untrimmed[5].assign(line.c_str(), 26);
     if (read_drop_line(file, line))
         door.idle_options = static_cast<std::uint16_t>(ranged_number(file, line, 0, UINT16_MAX));
-    read_drop_line(file, line); trim_then_cut(door.dropline_b12, line, 25);
+    read_drop_line(file, line); trim_then_cut(unused.trimmed[2], line, 25);
 }
 
 } // namespace

@@ -24,11 +24,6 @@ constexpr unsigned char LF = '\n';
 constexpr unsigned char DEL = 0x7F;
 constexpr unsigned char BACKSPACE = 0x08;
 
-// PC scan codes.
-constexpr unsigned char SCAN_HOME = 0x47, SCAN_UP = 0x48, SCAN_PAGE_UP = 0x49, SCAN_LEFT = 0x4B,
-                        SCAN_RIGHT = 0x4D, SCAN_END = 0x4F, SCAN_DOWN = 0x50, SCAN_PAGE_DOWN = 0x51,
-                        SCAN_INSERT = 0x52, SCAN_DELETE = 0x53, SCAN_F1 = 0x3B, SCAN_F11 = 0x85,
-                        SCAN_F12 = 0x86;
 // A function key beyond F12: no PC scan code, no key.
 constexpr unsigned char SCAN_NONE = 0;
 

@@ -3,7 +3,7 @@
 // and the BIOS-style tick counter.
 #include "doorkit/platform.h"
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "utf8_line.h"
 
 namespace doorkit {

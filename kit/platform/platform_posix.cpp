@@ -22,7 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "key_decoder.h"
 #include "telnet.h"
 #include "utf8_line.h"

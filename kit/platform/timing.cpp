@@ -1,6 +1,6 @@
 // The millisecond wait in PC timer ticks, the console-break handler and the
 // kit's random generator.
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/platform.h"
 
 namespace doorkit {

@@ -4,10 +4,12 @@
 // returns, and gets the reason of a failed start-up. EXAMPLE_C_DOOR_BIN
 // names another build of it.
 #include "door_run.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 #include <cctype>
 #include <cstdlib>
+
+using namespace doorkit;
 
 namespace {
 

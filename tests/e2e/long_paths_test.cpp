@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "question_run.h"
 
 using namespace doorkit;

@@ -13,6 +13,8 @@
 #include "lock_holder.h"
 #include "setup_dialog.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string A = "\001";

@@ -10,7 +10,6 @@
 #include "question_run.h"
 #include "setup_dialog.h"
 
-
 // ---- Start ----
 
 // Without a node directory the installer runs on the console, as with

@@ -4,6 +4,8 @@
 #include "config_file.h"
 #include "setup_dialog.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string A = "\001";

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 using namespace doorkit;
 

@@ -10,10 +10,9 @@
 
 #include "board_writer.h"
 #include "config_file.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "verifier.h"
 
-using namespace doorkit;
 
 // Makes the board and points the door context, the configuration and the
 // verifier's state at it; NODE.DAB stays open in kit.node_handle. The
@@ -29,15 +28,15 @@ inline void make_failure_board(std::uint16_t own_flags = 0)
     options.nodes[1].user = 3;
     make_board(".", options);
     make_dirs("logs");
-    kit.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
-    door.node_path.assign("node1/");
-    door.board_data_dir.assign("data/");
-    door.node_status_dir.assign("ctrl/");
-    kit.name_width = 25;
-    door.node_count = 2;
-    door.this_node = 1;
-    door.caller_level = 20;
-    door.caller_name.assign("JOHN DOE");
+    doorkit::kit.node_handle = open("ctrl/NODE.DAB", O_RDWR | O_CLOEXEC);
+    doorkit::door.node_path.assign("node1/");
+    doorkit::door.board_data_dir.assign("data/");
+    doorkit::door.node_status_dir.assign("ctrl/");
+    doorkit::kit.name_width = 25;
+    doorkit::door.node_count = 2;
+    doorkit::door.this_node = 1;
+    doorkit::door.caller_level = 20;
+    doorkit::door.caller_name.assign("JOHN DOE");
     verifier_config = quizgate_config{};
     verifier_config.failed_msg.assign("FAILED.");
     verifier_config.credits.assign("-1000");

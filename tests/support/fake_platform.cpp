@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "early_end_guard.h"
 #include "utf8_line.h"
 
@@ -130,7 +130,7 @@ void install_fake_platform()
     door = door_context{};
     kit = kit_state{};
     current_line = line_record{};
-    kit.desqview = yield_version; // as door_init sets it: the key wait yields
+    kit.idle_yield_version = yield_version; // as door_init sets it: the key wait yields
     reset_key_state();
 }
 

@@ -10,11 +10,10 @@
 
 #include "doorkit/platform.h"
 
-using namespace doorkit;
 
 struct scripted_key {
     std::int64_t at_ns; // arrives once the fake monotonic clock reaches this
-    platform_key key;
+    doorkit::platform_key key;
 };
 
 struct fake_line_state {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "doorkit/doorkit.h"
 #include "fake_platform.h"
 

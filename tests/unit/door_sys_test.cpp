@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "door_fields.h"
 #include "fake_platform.h"
 #include "test_dirs.h"

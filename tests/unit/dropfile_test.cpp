@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
 #include "test_dirs.h"
@@ -87,23 +87,23 @@ const std::map<std::string, std::function<std::string()>> &fields()
         {"seconds_left", [] { return num(door.seconds_left); }},
         {"caller_term", [] { return num(door.caller_term); }},
         {"caller_rows", [] { return num(door.caller_rows); }},
-        {"dropline_12", [] { return num(door.dropline_12); }},
+        {"dropline_12", [] { return num(door.xtrn_unused.signed_numbers[0]); }},
         {"caller_level", [] { return num(door.caller_level); }},
         {"caller_birth", [] { return str(door.caller_birth.c_str()); }},
-        {"dropline_16", [] { return std::string(1, door.dropline_16); }},
+        {"dropline_16", [] { return std::string(1, door.xtrn_unused.first_char); }},
         {"caller_number", [] { return num(door.caller_number); }},
         {"caller_phone", [] { return str(door.caller_phone.c_str()); }},
         {"status_check", [] { return num(door.status_check); }},
-        {"dropline_20", [] { return num(door.dropline_20); }},
-        {"dropline_21", [] { return num(door.dropline_21); }},
-        {"dropline_22", [] { return num(door.dropline_22); }},
-        {"dropline_flags", [] { return num(door.dropline_flags); }},
-        {"dropline_25", [] { return str(door.dropline_25_30[0].c_str()); }},
-        {"dropline_26", [] { return str(door.dropline_25_30[1].c_str()); }},
-        {"dropline_27", [] { return str(door.dropline_25_30[2].c_str()); }},
-        {"dropline_28", [] { return str(door.dropline_25_30[3].c_str()); }},
-        {"dropline_29", [] { return str(door.dropline_25_30[4].c_str()); }},
-        {"dropline_30", [] { return str(door.dropline_25_30[5].c_str()); }},
+        {"dropline_20", [] { return num(door.xtrn_unused.number); }},
+        {"dropline_21", [] { return num(door.xtrn_unused.hex_word); }},
+        {"dropline_22", [] { return num(door.xtrn_unused.signed_numbers[1]); }},
+        {"dropline_flags", [] { return num(door.xtrn_unused.yes_flags); }},
+        {"dropline_25", [] { return str(door.xtrn_unused.texts[0].c_str()); }},
+        {"dropline_26", [] { return str(door.xtrn_unused.texts[1].c_str()); }},
+        {"dropline_27", [] { return str(door.xtrn_unused.texts[2].c_str()); }},
+        {"dropline_28", [] { return str(door.xtrn_unused.texts[3].c_str()); }},
+        {"dropline_29", [] { return str(door.xtrn_unused.texts[4].c_str()); }},
+        {"dropline_30", [] { return str(door.xtrn_unused.texts[5].c_str()); }},
         {"status_word_addr", [] { return num(door.status_word_addr); }},
         {"xtrn_count", [] { return num(door.xtrn_count); }},
         // The name table joined with "|"; "(none)" when there is no table.
@@ -116,18 +116,18 @@ const std::map<std::string, std::function<std::string()>> &fields()
                  joined += (i ? "|" : "") + str(door.xtrn_names[i]);
              return joined;
          }},
-        {"dropline_b1", [] { return str(door.dropline_b1_b4[0].c_str()); }},
-        {"dropline_b2", [] { return str(door.dropline_b1_b4[1].c_str()); }},
-        {"dropline_b3", [] { return str(door.dropline_b1_b4[2].c_str()); }},
-        {"dropline_b4", [] { return str(door.dropline_b1_b4[3].c_str()); }},
-        {"dropline_b5", [] { return num(door.dropline_b5); }},
-        {"dropline_b6", [] { return str(door.dropline_b6.c_str()); }},
-        {"dropline_b7", [] { return str(door.dropline_b7.c_str()); }},
+        {"dropline_b1", [] { return str(door.xtrn_unused.untrimmed[0].c_str()); }},
+        {"dropline_b2", [] { return str(door.xtrn_unused.untrimmed[1].c_str()); }},
+        {"dropline_b3", [] { return str(door.xtrn_unused.untrimmed[2].c_str()); }},
+        {"dropline_b4", [] { return str(door.xtrn_unused.untrimmed[3].c_str()); }},
+        {"dropline_b5", [] { return num(door.xtrn_unused.hex_number); }},
+        {"dropline_b6", [] { return str(door.xtrn_unused.trimmed[0].c_str()); }},
+        {"dropline_b7", [] { return str(door.xtrn_unused.trimmed[1].c_str()); }},
         {"caller_zip", [] { return str(door.caller_zip.c_str()); }},
-        {"dropline_b9", [] { return str(door.dropline_b9.c_str()); }},
-        {"dropline_b10", [] { return str(door.dropline_b10.c_str()); }},
+        {"dropline_b9", [] { return str(door.xtrn_unused.untrimmed[4].c_str()); }},
+        {"dropline_b10", [] { return str(door.xtrn_unused.untrimmed[5].c_str()); }},
         {"idle_options", [] { return num(door.idle_options); }},
-        {"dropline_b12", [] { return str(door.dropline_b12.c_str()); }},
+        {"dropline_b12", [] { return str(door.xtrn_unused.trimmed[2].c_str()); }},
     };
     return table;
 }
@@ -581,7 +581,7 @@ TEST_F(DoorInit, SetsTheKitDefaults)
     kit.default_msg_node = 3;
     kit.output_aborted = 1;
     kit.carry_text.assign("left over");
-    kit.desqview = 0;
+    kit.idle_yield_version = 0;
     fake.wall_base = 1234567;
     fake.mono_ns = 5LL * 1000000000 + 999;
 
@@ -597,7 +597,7 @@ TEST_F(DoorInit, SetsTheKitDefaults)
     EXPECT_TRUE(kit.carry_text.empty());
     EXPECT_EQ(door.started_at, 1234572);
     EXPECT_EQ(kit.current_attr, 7);
-    EXPECT_NE(kit.desqview, 0) << "the key wait's yield is always there";
+    EXPECT_NE(kit.idle_yield_version, 0) << "the key wait's yield is always there";
 }
 
 struct terminal_case {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 #include "doorkit/platform.h"
 #include "test_text.h"

@@ -20,6 +20,8 @@
 #include "test_text.h"
 #include "verifier.h"
 
+using namespace doorkit;
+
 namespace {
 
 class FailureHook : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kit_state.h"
 #include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"

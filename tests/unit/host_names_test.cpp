@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 using namespace doorkit;
 

@@ -10,7 +10,7 @@
 
 #include "board_writer.h"
 #include "config_file.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 #include "test_text.h"
 #include "verifier.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 
 using namespace doorkit;

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
 #include "message_load.h"

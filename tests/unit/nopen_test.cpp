@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 #include "lock_holder.h"
 #include "doorkit/platform.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 #include "doorkit/platform.h"
 #include "test_text.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 
 int door = 7;
 const char *platform = "the door's own";

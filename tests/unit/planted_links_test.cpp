@@ -10,12 +10,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kit_state.h"
 #include "board_writer.h"
 #include "failure_board.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "test_dirs.h"
 #include "verifier.h"
+
+using namespace doorkit;
 
 namespace {
 

@@ -11,11 +11,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "kit_state.h"
 #include "board_writer.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "test_text.h"
 #include "verifier.h"
+
+using namespace doorkit;
 
 namespace {
 

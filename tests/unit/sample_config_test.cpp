@@ -7,6 +7,8 @@
 #include "config_file.h"
 #include "fake_platform.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string A = "\001";

@@ -16,6 +16,8 @@
 #include "file_faults.h"
 #include "test_dirs.h"
 
+using namespace doorkit;
+
 namespace {
 
 const std::string A = "\001";

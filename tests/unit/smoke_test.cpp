@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 
 using namespace doorkit;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_writer.h"
-#include "doorkit/door.h"
+#include "kit_state.h"
 #include "fake_platform.h"
 
 using namespace doorkit;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kit_state.h"
 #include "config_file.h"
 #include "fake_platform.h"
 #include "utf8_line.h"

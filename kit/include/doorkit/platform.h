@@ -17,6 +17,12 @@ struct platform_key {
     std::uint8_t scan;
 };
 
+// The PC scan codes of the special keys, as platform_key carries them.
+inline constexpr std::uint8_t SCAN_HOME = 0x47, SCAN_UP = 0x48, SCAN_PAGE_UP = 0x49, SCAN_LEFT = 0x4B,
+                              SCAN_RIGHT = 0x4D, SCAN_END = 0x4F, SCAN_DOWN = 0x50, SCAN_PAGE_DOWN = 0x51,
+                              SCAN_INSERT = 0x52, SCAN_DELETE = 0x53, SCAN_F1 = 0x3B, SCAN_F11 = 0x85,
+                              SCAN_F12 = 0x86;
+
 // What an open under the sharing rules, or a lock, came to.
 enum share_result { SHARE_OK, SHARE_DENIED, SHARE_FAILED };
 

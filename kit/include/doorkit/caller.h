@@ -1,0 +1,203 @@
+// The caller's side of the kit: output with Ctrl-A attribute codes and
+// paging, keys, prompts and the line editor, text files on the screen.
+// Everything here writes to or reads from the caller's line.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "context.h"
+
+namespace doorkit {
+
+// ---- Attribute-coded output ----
+// Text the kit writes may hold Ctrl-A codes: the byte 0x01 and a letter
+// (k b g r m c y w foreground, 0 to 7 background, h bright, i blinking, n
+// normal, l clear the screen, p pause, ...). On a caller without ANSI the
+// codes are dropped. Output is paged: after a screen of lines the caller
+// gets a [Hit a key] pause, and Ctrl-C, Ctrl-K or N there stops the rest
+// of the output (output_aborted).
+
+// The attribute bits of set_attr: foreground 0-7, bright, background (the
+// colour times 16), blinking.
+inline constexpr std::uint8_t ATTR_FOREGROUND = 0x07;
+inline constexpr std::uint8_t ATTR_BRIGHT = 0x08;
+inline constexpr std::uint8_t ATTR_BACKGROUND = 0x70;
+inline constexpr std::uint8_t ATTR_BLINK = 0x80;
+inline constexpr std::uint8_t ATTR_NORMAL = 0x07; // white on black
+
+// Writes one character, acting on a line feed (paging) and a Ctrl-A code
+// whose letter follows in the next call.
+void put_char(unsigned char ch);
+// Writes a text with its Ctrl-A codes carried out.
+void put_text(const char *str);
+// Writes a text as it is: its Ctrl-A bytes go out unchanged.
+void put_raw(const char *str);
+// printf into put_text (at most 1023 bytes a call).
+void print_text(const char *format, ...) KIT_PRINTF(1, 2);
+void vprint_text(const char *format, std::va_list args) KIT_PRINTF(1, 0);
+// printf into put_raw (at most 1023 bytes a call).
+void print_raw(const char *format, ...) KIT_PRINTF(1, 2);
+// The characters of `str` a caller sees: its length without the Ctrl-A
+// codes.
+std::size_t visible_length(const char *str);
+// Sets the attribute (ATTR_ bits); on an ANSI caller the change goes out as
+// one escape sequence, only when it changes something.
+void set_attr(std::uint8_t attr);
+// Carries out the Ctrl-A code whose letter is `code`.
+void apply_code(unsigned char code);
+// True for the letters (either case) that apply_code acts on after Ctrl-A.
+bool is_kit_code_letter(unsigned char code);
+// Clears the caller's screen (a form feed without ANSI) and starts a new
+// page.
+void clear_screen();
+// "[Hit a key]" and a key wait; the prompt is then erased and the
+// attribute put back, and a new page starts.
+void pause_screen();
+// Starts counting a page afresh: the next pause comes a whole screen of
+// lines after this point.
+void restart_page_count();
+// True once the caller stopped the output at a pause (Ctrl-C, Ctrl-K, N):
+// the kit writes nothing more until it is cleared; clears it.
+bool take_output_abort();
+// The rows a screen page has: the drop file's, unless it gives none or more
+// than the line reports (the terminal's size, the telnet window), which are
+// then the line's, up to max_screen_rows.
+int caller_screen_rows();
+// The tallest page: the most rows a drop file can give.
+inline constexpr int max_screen_rows = 255;
+// Writes a menu text in which "~" marks the next letter as a hot key: the
+// letter in the hot-key attribute (in parentheses without ANSI), the rest
+// in the text attribute.
+void put_hotkey_text(const char *str);
+
+// Paging stops for the rest of the run: what a way out writes cannot wait.
+void stop_paging();
+// Output is held, not sent and not paged, until the next key wait or
+// release_output; then it goes out in order, paged as usual. Lets work
+// that must not be held up by a pause run before the caller sees its texts.
+void hold_output();
+void release_output();
+// On the way out: held output goes out unpaged, and an ANSI terminal is
+// put back to the normal attribute (one ESC [0m, only when needed).
+void end_caller_output();
+
+// Text formatted as printf formats it, cut after 1023 bytes: what every
+// routine of the kit that takes a format writes out.
+struct formatted_text {
+    char bytes[1024];
+    std::size_t len;
+};
+void vformat_text(formatted_text &out, const char *format, std::va_list args) KIT_PRINTF(2, 0);
+
+// Plain console output: formatted straight to standard output, without
+// Ctrl-A handling, line counting or the abort test.
+void console_print(const char *format, ...) KIT_PRINTF(1, 2);
+
+// ---- Keys ----
+// The keys wait_key and edit_line take: a typed character is its byte (the
+// character set's, CP437 unless the line speaks UTF-8), and a terminal's
+// cursor and editing keys arrive as these control codes.
+inline constexpr int KEY_CTRL_A = 0x01;            // a colour code follows
+inline constexpr int KEY_HOME = 0x02;              // Home, Ctrl-B
+inline constexpr int KEY_CTRL_C = 0x03;            // break
+inline constexpr int KEY_DELETE_WORD_RIGHT = 0x04; // Ctrl-D
+inline constexpr int KEY_END = 0x05;               // End, Ctrl-E
+inline constexpr int KEY_RIGHT = 0x06;             // cursor right, Ctrl-F
+inline constexpr int KEY_BELL = 0x07;              // Ctrl-G
+inline constexpr int KEY_BACKSPACE = 0x08;         // Backspace, Ctrl-H
+inline constexpr int KEY_TAB = 0x09;               // Tab
+inline constexpr int KEY_ENTER = 0x0D;             // Enter
+inline constexpr int KEY_DOWN = 0x0D;              // cursor down: taken as Enter
+inline constexpr int KEY_WORD_RIGHT = 0x0E;        // Ctrl-N
+inline constexpr int KEY_CTRL_P = 0x10;            // the message dialog's hot key
+inline constexpr int KEY_REDRAW = 0x12;            // Ctrl-R
+inline constexpr int KEY_CTRL_U = 0x15;            // the node list's hot key
+inline constexpr int KEY_CENTRE = 0x16;            // Ctrl-V
+inline constexpr int KEY_DELETE_WORD_LEFT = 0x17;  // Ctrl-W
+inline constexpr int KEY_ERASE_LINE = 0x18;        // Ctrl-X
+inline constexpr int KEY_CUT_REST = 0x19;          // Ctrl-Y
+inline constexpr int KEY_ESCAPE = 0x1B;            // Esc
+inline constexpr int KEY_WORD_LEFT = 0x1C;         // Ctrl-backslash
+inline constexpr int KEY_LEFT = 0x1D;              // cursor left
+inline constexpr int KEY_UP = 0x1E;                // cursor up (Ctrl-^)
+inline constexpr int KEY_INSERT = 0x1F;            // Insert
+inline constexpr int KEY_DELETE = 0x7F;            // Delete
+
+// The mode word of wait_key and edit_line.
+inline constexpr std::uint16_t MODE_UPPER = 0x0001;         // letters upper-cased
+inline constexpr std::uint16_t MODE_CAPITALISE = 0x0002;    // each word's first letter upper-cased
+inline constexpr std::uint16_t MODE_DIGITS = 0x0004;        // digits only
+inline constexpr std::uint16_t MODE_WRAP = 0x0008;          // a full line goes on in the next
+inline constexpr std::uint16_t MODE_CODES = 0x0010;         // Ctrl-A codes may be typed
+inline constexpr std::uint16_t MODE_FIELD = 0x0040;         // the field is shown in its colour
+inline constexpr std::uint16_t MODE_KEEP_TEXT = 0x0080;     // editing starts from the buffer's text
+inline constexpr std::uint16_t MODE_EMPTY_RETURNS = 0x0100; // Enter on an empty line returns at once
+inline constexpr std::uint16_t MODE_NO_NEWLINE = 0x0200;    // Enter ends without a new line
+inline constexpr std::uint16_t MODE_LETTERS = 0x0400;       // letters only
+
+// A waiting key, or 0 when none is waiting; never waits. The hot keys
+// (Ctrl-U, Ctrl-P) are carried out here and give 0.
+int poll_key();
+// Puts `key` back: the next poll_key or wait_key returns it first.
+void push_key(int key);
+// Waits for a key and returns it (MODE_UPPER: upper-cased). Meanwhile it
+// watches the caller's time, the idle limit (bells at idle_warn, the end at
+// idle_limit), a hang-up and the host's status word; each of these ends
+// the door through door_exit.
+int wait_key(std::uint16_t mode);
+// Ends the door (door_exit) when the caller's time is up.
+void check_time_left();
+// Ends the door when the host's status word says the node must end.
+void check_host_status();
+// Gives the processor away until the next key, limit or signal may be due.
+void give_up_slice();
+// Writes `question` with " (Y/n) ? " and waits for Y, N or Enter; returns
+// 1 for yes (Y or Enter), 0 for no (N, or output stopped at a pause); the
+// answer is written as "Yes" or "No".
+int ask_default_yes(const char *question);
+// The same with " (y/N) ? ": returns 1 for no (N, Enter, or output
+// stopped), 0 for yes.
+int ask_default_no(const char *question);
+// A key of `keys` (either case, returned upper-cased), a number 1..max with
+// bit 0x8000, or 0 for Enter alone.
+int get_choice(const char *keys, int max);
+// A number 0..max typed digit by digit (Backspace takes one back); Enter
+// returns it (0 for none), and so does the digit after which no other
+// would fit under max; Q or Ctrl-C returns -1. The line ends with a new
+// line.
+int get_number(int max);
+
+// ---- Line editor ----
+// Lets the caller edit `buf` (room for max + 1 bytes) as one line: the
+// cursor keys, insert and overwrite, word keys, Ctrl-A codes with
+// MODE_CODES. Returns the line's length; Enter ends it (with a new line
+// unless MODE_NO_NEWLINE).
+int edit_line(char *buf, int max, std::uint16_t mode);
+// Draws `text` in a field of `width` in the field's colour, the cursor at
+// `cursor`.
+void redraw_field(const char *text, int cursor, int width, std::uint16_t mode);
+// Drops every Ctrl-A code of `text` (at most 80 bytes) that apply_code
+// does not know; returns how many codes `text` held.
+int keep_known_codes(char *text);
+
+// ---- Text files and numbers on the screen ----
+// Shows a text file with its Ctrl-A codes; upper-cases `path` in place and
+// opens that name, or else the file of that name in another case.
+void printfile(char *path);
+// `value` with a comma between each three digits, in `out` (14 bytes);
+// returns `out`.
+char *format_thousands(std::uint32_t value, char *out);
+
+// The caller's seconds left now: door.seconds_left counted down from
+// door.started_at, never below 0.
+long seconds_left_now();
+
+// ---- Random numbers: 0..32767, restartable by seed ----
+// Starts the sequence afresh from `seed`.
+void seed_random(unsigned seed);
+// The next number of the sequence, 0 to 32767.
+int next_random();
+
+} // namespace doorkit

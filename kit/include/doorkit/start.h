@@ -1,0 +1,108 @@
+// A door's start and end: the kit's command line, start-up (the caller's
+// line, the drop file, the host's files), the errors of both, and the way
+// out through door_exit.
+#pragma once
+
+#include <string>
+
+#include "context.h"
+
+namespace doorkit {
+
+// ---- Start-up in one call ----
+// Result of start() when the door is to end at once with 0 (it answered
+// --help or --version).
+inline constexpr int start_end = 1;
+// Start-up in one call: the line (raw mode, signals), the command line (the
+// node directory or --dropfile, --utf8, the line options, --help,
+// --version), the drop file and the host's files. Never ends the process:
+// 0 when the door goes on, start_end, or -1 on an error, whose text
+// error_text() returns (it went to standard error too).
+int start(int argc, char **argv);
+// Why the last routine that failed failed: what, the path, the system's
+// reason; "" before any failure.
+const char *error_text();
+// Sets what error_text() returns, for a failure that is the door's to
+// report (nothing goes to standard error). Control bytes become '?', as in
+// every line of the operator's.
+void note_error(const char *format, ...) KIT_PRINTF(1, 2);
+
+// ---- Start-up step by step (the programs' own start) ----
+// Start-up: the caller's data, the board description, NODE.DAB opened for
+// the run, the record width of USER/NAME.DAT, the kit's defaults. A
+// failure ends the run with exit code 1 (fail_start).
+void door_init();
+// What door_init finds, without touching the line or any file: the
+// caller's data and the board description (node_records when NODE.DAB is
+// there, not opened); INTRCRVN.DAT is neither read nor deleted. False when
+// the drop file cannot be opened (errno says why). For a check of a board.
+bool door_inspect();
+// The caller's data read afresh from the drop file, and the kit's defaults
+// set again, as at start-up (the verifier's second try).
+void door_reload();
+// A start-up failure: ends the run with exit code 1, or, within start(),
+// returns there with -1.
+[[noreturn]] void fail_start();
+
+// ---- The command line ----
+enum door_command {
+    DOOR_COMMAND_RUN,
+    DOOR_COMMAND_USAGE,
+    DOOR_COMMAND_HELP,
+    DOOR_COMMAND_VERSION,
+    DOOR_COMMAND_BAD_OPTION, // an option nobody knows, named on standard error
+};
+// What a program adds to the kit's command line, set before
+// read_door_command_line: the switch /D (-d, --debug), and an environment
+// variable that asks for UTF-8 when set to 1, yes or on (any case). A door
+// gets neither unless it sets them.
+struct command_line_extras {
+    bool debug_switch = false;
+    const char *utf8_variable = nullptr;
+};
+extern command_line_extras command_extras;
+// True for an argument that has an option's form: it begins with '-', or
+// is a slash and one letter (the /D of the door's command line).
+bool looks_like_option(const char *arg);
+// Fills node_path (ending in the separator) and dropfile_name (--dropfile
+// PATH) from the arguments; when none names a directory, node_path is the
+// drop file's directory or else `environment_node` (CRVNNODE, or null); a
+// directory too long for node_path is reported and ends the program with
+// exit code 1;
+// `debug_switch` tells whether /D was given. --help and --version are no
+// node directories. Any other argument of an option's form is refused
+// (DOOR_COMMAND_BAD_OPTION, after a line on standard error naming it);
+// after "--" every argument is a directory.
+door_command read_door_command_line(int argc, const char *const *argv, const char *environment_node,
+                                    bool &debug_switch);
+// DOOR_COMMAND_HELP or DOOR_COMMAND_VERSION when -h/--help or -V/--version
+// stands before any "--" (they win over everything else), else
+// DOOR_COMMAND_RUN; nothing else is looked at or said.
+door_command help_or_version(int argc, const char *const *argv);
+// One entry of a --help text: `lead` (the option, indented), then `text`
+// from `column` on, wrapped at word ends into lines of at most 79 columns,
+// each ending in "\n". A lead as wide as the column or wider has the text
+// start on the next line.
+std::string help_entry(const char *lead, const std::string &text, int column);
+// The --help entries of the kit's options that name drop-file formats
+// (--dropfile and --node), their texts from column `column` on, listing
+// the formats from the kit's rows.
+std::string dropfile_options_help(int column);
+
+// ---- The way out ----
+// `action` runs once when the door ends through door_exit, whatever ends
+// it: a limit, a hang-up, the host's status word, or the door's own call;
+// with paging stopped. Null for none; a door clears it once the work it
+// guards is done.
+void set_exit_action(void (*action)());
+// The exit code of an end that the caller's line or a limit brings (a
+// hang-up, the idle or time limit, the host's status word): 0 unless a door
+// sets another, as one does that has already reached its verdict.
+void set_limit_exit_code(int code);
+// The exit code set_limit_exit_code gave, else 0.
+int limit_exit_code();
+// Ends the program: the exit action, the operator log's flush, the caller's
+// output sent, the terminal restored; then exit with `code`.
+[[noreturn]] void door_exit(int code);
+
+} // namespace doorkit
