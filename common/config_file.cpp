@@ -11,8 +11,6 @@
 
 using namespace doorkit;
 
-quizgate_config verifier_config;
-
 cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
 {
     for (auto &line : raw.line)
@@ -136,9 +134,8 @@ bool read_dir_line(fixed_text<N> &field, const cfg_whole_line &line, bool cut, i
 
 } // namespace
 
-bool convert_verifier_config(const cfg_raw_lines &raw)
+bool convert_verifier_config(const cfg_raw_lines &raw, quizgate_config &c)
 {
-    quizgate_config &c = verifier_config;
     convert_shared_lines(raw, c);
     cut_then_trim(c.notify_user, raw.line[16], c.notify_user.capacity());
     bool notify_ok = read_dir_line(c.notify_path, raw.notify_dir, raw.notify_dir_cut, cfg_notify_dir_line, notice_dir_longest);
@@ -162,7 +159,7 @@ log_file_text log_file_path(const quizgate_config &c)
 
 path_text log_file_on_board(const quizgate_config &c) { return host_new_path("", log_file_path(c).c_str()); }
 
-void load_config()
+void load_config(quizgate_config &config)
 {
     cfg_raw_lines raw;
     cfg_read_result result = read_cfg_lines(cfg_file_path().c_str(), raw);
@@ -185,7 +182,7 @@ void load_config()
         // Without a configuration nothing can be asked or written.
         door_exit(1);
     }
-    if (!convert_verifier_config(raw)) {
+    if (!convert_verifier_config(raw, config)) {
         pause_screen();
         door_exit(1);
     }

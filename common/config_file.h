@@ -101,22 +101,18 @@ log_file_text log_file_path(const quizgate_config &c);
 // one gets (host_new_path).
 doorkit::path_text log_file_on_board(const quizgate_config &c);
 
-extern quizgate_config verifier_config;
+// Fills `config` from the raw lines as the door reads them. False, after
+// its message, when a directory line does not fit its field whole; that
+// field is then empty.
+bool convert_verifier_config(const cfg_raw_lines &raw, quizgate_config &config);
 
-// Fills verifier_config from the raw lines. False, after its message,
-// when a directory line does not fit its field whole; that field is then
-// empty.
-bool convert_verifier_config(const cfg_raw_lines &raw);
-
-// Reads QUIZGATE.CFG from the current directory into verifier_config. A
-// file that cannot be opened or read, or whose directory does not fit, is
-// reported to the caller, and the run ends as a start-up failure.
-void load_config();
+// Reads QUIZGATE.CFG from the current directory into `config`, as the door
+// reads it. A file that cannot be opened or read, or whose directory does
+// not fit, is reported to the caller, and the run ends as a start-up
+// failure.
+void load_config(quizgate_config &config);
 
 // ---- The installer's side ----
-
-// The installer's working copy of the file.
-extern quizgate_config setup_config;
 
 // Fills `config` from the raw lines as the installer reads them. False,
 // after its message, when a directory line does not fit its field whole;

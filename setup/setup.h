@@ -17,6 +17,7 @@ inline constexpr const char *setup_version_minor = "0";
 inline constexpr const char *setup_version_patch = "0";
 
 // The working copy of QUIZGATE.CFG that every screen edits.
+extern quizgate_config setup_config;
 // The one entry buffer of every prompt: the longest entry is 80 characters.
 extern doorkit::fixed_text<80> edit_buffer;
 

@@ -219,11 +219,11 @@ bool check_config()
         stop("can't read %s in the current directory: %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    if (!convert_verifier_config(raw)) {
+    if (!convert_verifier_config(raw, verifier_run.config)) {
         stop("a directory line is too long (see above)");
         return false;
     }
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     say("%s read", path.c_str());
     const struct {
         const char *what;
@@ -256,7 +256,7 @@ bool check_questions()
     bool any = false;
     for (int i = 0; i < 3; ++i) {
         const question_row *row = question_at(i);
-        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(verifier_config.questions.c_str()[i])));
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(verifier_run.config.questions.c_str()[i])));
         unasked_reason reason = why_unasked(*row);
         if (letter != 'Y')
             say("%s question: not configured", row->value_name);
@@ -275,7 +275,7 @@ bool check_questions()
     }
     if (!any)
         say("no question can be asked: every caller would be let on");
-    switch (decide_gate(false, 1, skip_level_value(verifier_config), door.caller_level)) {
+    switch (decide_gate(false, 1, skip_level_value(verifier_run.config), door.caller_level)) {
     case GATE_TRUSTED:
         say("this caller's level %u is at or above the level to skip: trusted, not asked",
             static_cast<unsigned>(door.caller_level));
@@ -294,7 +294,7 @@ bool writable_directory(const char *dir) { return directory_exists(dir) && acces
 void check_log()
 {
     heading("Log");
-    path_text log = log_file_on_board(verifier_config);
+    path_text log = log_file_on_board(verifier_run.config);
     path_text dir = directory_of(log.c_str());
     const char *where = dir.empty() ? "." : dir.c_str();
     if (!writable_directory(where))
@@ -308,7 +308,7 @@ void check_log()
 void check_notice()
 {
     heading("Notice of a failure");
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     if (!is_user_number(c.notify_user.c_str())) {
         say("the user to notify, \"%s\", is not four digits: no notice is sent, the log is still written",
             c.notify_user.c_str());
@@ -332,7 +332,7 @@ void check_notice()
 void check_hook()
 {
     heading("On-fail command");
-    const char *command = failure_options.on_fail.c_str();
+    const char *command = verifier_run.options.on_fail.c_str();
     if (!*command) {
         say("none");
         return;

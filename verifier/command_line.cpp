@@ -10,7 +10,6 @@
 
 using namespace doorkit;
 
-verifier_state_record verifier_state;
 
 namespace {
 
@@ -34,10 +33,10 @@ bool parse_exit_code(const char *text, std::uint8_t &code)
 // standard error when one lacks its value or has a wrong one.
 bool take_failure_options(int argc, const char *const *argv, std::vector<const char *> &rest)
 {
-    failure_options.fail_exit = 0;
-    failure_options.on_fail.clear();
-    failure_options.pause_at_end = -1;
-    failure_options.check = false;
+    verifier_run.options.fail_exit = 0;
+    verifier_run.options.on_fail.clear();
+    verifier_run.options.pause_at_end = -1;
+    verifier_run.options.check = false;
     rest.assign(argv, argv + (argc > 0 ? 1 : 0));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
@@ -45,11 +44,11 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
             break;
         }
         if (std::strcmp(argv[i], "--check") == 0) {
-            failure_options.check = true;
+            verifier_run.options.check = true;
             continue;
         }
         if (std::strcmp(argv[i], "--pause-at-end") == 0 || std::strcmp(argv[i], "--no-pause-at-end") == 0) {
-            failure_options.pause_at_end = argv[i][2] == 'p' ? 1 : 0;
+            verifier_run.options.pause_at_end = argv[i][2] == 'p' ? 1 : 0;
             continue;
         }
         bool exit_option = std::strcmp(argv[i], "--fail-exit") == 0;
@@ -63,16 +62,16 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
             return false;
         }
         const char *value = argv[++i];
-        if (exit_option && !parse_exit_code(value, failure_options.fail_exit)) {
+        if (exit_option && !parse_exit_code(value, verifier_run.options.fail_exit)) {
             tell_starter("--fail-exit takes a number from 0 to 255, not \"%s\"", value);
             return false;
         }
         if (command_option) {
-            if (std::strlen(value) > failure_options.on_fail.capacity() || !*value) {
-                tell_starter("--on-fail takes a command of 1 to %zu characters", failure_options.on_fail.capacity());
+            if (std::strlen(value) > verifier_run.options.on_fail.capacity() || !*value) {
+                tell_starter("--on-fail takes a command of 1 to %zu characters", verifier_run.options.on_fail.capacity());
                 return false;
             }
-            failure_options.on_fail.assign(value);
+            verifier_run.options.on_fail.assign(value);
         }
     }
     rest.push_back(nullptr);
@@ -102,10 +101,10 @@ command_action read_command_line(int argc, const char *const *argv, const char *
     if (command == DOOR_COMMAND_BAD_OPTION)
         return COMMAND_BAD_OPTION;
     // Local mode is a try-out on the console: debug mode, every value shown.
-    verifier_state.debug_mode = debug || door.local_mode ? 1 : 0;
+    verifier_run.options.debug_mode = debug || door.local_mode ? 1 : 0;
     if (command != DOOR_COMMAND_RUN)
         return COMMAND_USAGE;
-    return failure_options.check ? COMMAND_CHECK : COMMAND_RUN;
+    return verifier_run.options.check ? COMMAND_CHECK : COMMAND_RUN;
 }
 
 void show_usage()

@@ -42,7 +42,7 @@ void report_write_error(const char *path)
 
 void write_moduser_lines(std::FILE *out)
 {
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     std::fprintf(out, "%.10s\r\n", c.credits.c_str());
     std::fprintf(out, "%.2s\r\n", c.reduce_level.c_str());
     std::fprintf(out, "\r\n");
@@ -62,8 +62,8 @@ void write_moduser_lines(std::FILE *out)
 
 void write_notice_lines(std::FILE *out)
 {
-    const quizgate_config &c = verifier_config;
-    const verifier_state_record &v = verifier_state;
+    const quizgate_config &c = verifier_run.config;
+    const verifier_asked &v = verifier_run.asked;
     std::fprintf(out, "%sUser %s%.47s %sFailed Corvane Information Verifier\r\n", c.notice_color_a[0].c_str(),
                  c.notice_color_b[0].c_str(), clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str(),
                  c.notice_color_a[0].c_str());
@@ -81,12 +81,12 @@ void write_log_head(std::FILE *out, const char *what)
 {
     std::fprintf(out, "User %.47s %s Corvane Information Verifier\r\n",
                  clean_text(door.caller_name.c_str(), CLEAN_PLAIN).c_str(), what);
-    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_state.asked_text.c_str());
+    std::fprintf(out, "    Quizgate Asked: %s\r\n", verifier_run.asked.asked_text.c_str());
 }
 
 void write_log_lines(std::FILE *out)
 {
-    const verifier_state_record &v = verifier_state;
+    const verifier_asked &v = verifier_run.asked;
     write_log_head(out, "Failed");
     std::fprintf(out, "    And Expected %s But User Answered %s\r\n", clean_text(v.expected_text.c_str(), CLEAN_PLAIN).c_str(),
                  clean_text(v.answer_text.c_str(), CLEAN_PLAIN).c_str());
@@ -198,12 +198,12 @@ bool notice_skipped(const path_text &notice) { return !notice_dir_in_use(directo
 
 void write_account_change()
 {
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     bool sysop = door.caller_level >= 90;
     if (!sysop)
         print_text("\r\n%s\r\n", c.wrong_msg.c_str());
     print_text("%s\r\n", c.failed_msg.c_str());
-    if (verifier_state.debug_mode == 1 && sysop)
+    if (verifier_run.options.debug_mode == 1 && sysop)
         put_text("\001r\001h\001iNO it Doesn't \001n ");
     if (sysop) {
         put_text("\r\n\001r\001h\001i\001n\001w\001hBut since your a SysOp we'll Let it Slide\r\n");
@@ -220,7 +220,7 @@ void write_account_change()
 // written, gets no notice, but the log still gets its entry.
 void send_notice()
 {
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     if (!is_user_number(c.notify_user.c_str())) {
         tell_operator("%s line 17: the user to notify, \"%s\", is not four digits: no notice sent of %s's failure "
                       "on node %d",
@@ -228,7 +228,7 @@ void send_notice()
         put_text("\001h\001r\001iError\001n\001r\001h USER TO NOTIFY in QUIZGATE.CFG is not four digits: no notice "
                  "sent\r\n");
     } else {
-        auto &name = verifier_state.notice_name;
+        auto &name = verifier_run.asked.notice_name;
         name.assign(c.notify_path.c_str());
         name.append(c.notify_user.c_str());
         name.append(".MSG");
@@ -248,7 +248,7 @@ void send_notice()
 void carry_out_failure()
 {
     if (local_mode_writes_nothing("MODUSER.DAT, the notice and the log entry are")) {
-        print_text("\r\n%s\r\n", verifier_config.failed_msg.c_str());
+        print_text("\r\n%s\r\n", verifier_run.config.failed_msg.c_str());
         return;
     }
     // Every fault of the failure actions that follows is about this call.
@@ -264,16 +264,13 @@ void carry_out_failure()
 
 namespace {
 
-const char *left_expected = "";
-const char *left_first_answer = nullptr;
-
 void write_left_lines(std::FILE *out)
 {
     write_log_head(out, "Left");
-    std::string expected = clean_text(left_expected, CLEAN_PLAIN);
-    if (left_first_answer)
+    std::string expected = clean_text(verifier_run.asked.left_expected, CLEAN_PLAIN);
+    if (verifier_run.asked.left_first_answer)
         std::fprintf(out, "    And Expected %s But User Answered %s Then Left Without Answering\r\n",
-                     expected.c_str(), clean_text(left_first_answer, CLEAN_PLAIN).c_str());
+                     expected.c_str(), clean_text(verifier_run.asked.left_first_answer, CLEAN_PLAIN).c_str());
     else
         std::fprintf(out, "    And Expected %s But User Left Without Answering\r\n", expected.c_str());
     std::fputs(log_call_line().c_str(), out);
@@ -299,15 +296,15 @@ void log_left_without_answering(const char *expected, const char *first_answer)
 {
     if (door.local_mode)
         return; // a try-out leaves no entry
-    left_expected = expected;
-    left_first_answer = first_answer;
-    path_text log = log_file_on_board(verifier_config);
+    verifier_run.asked.left_expected = expected;
+    verifier_run.asked.left_first_answer = first_answer;
+    path_text log = log_file_on_board(verifier_run.config);
     append_lines_to(log.c_str(), write_left_lines, log_stream_failed);
 }
 
 void append_log_entry(const std::string &lines)
 {
-    path_text log = log_file_on_board(verifier_config);
+    path_text log = log_file_on_board(verifier_run.config);
     int fd = nopen_waiting(log.c_str(), ACCESS_RW_CREATE_APPEND);
     if (fd < 0) {
         tell_operator_failure("can't open", log.c_str(), errno);
@@ -318,14 +315,13 @@ void append_log_entry(const std::string &lines)
 
 namespace {
 
-std::vector<std::string> operator_notes;
 
-void keep_operator_note(const char *line) { operator_notes.push_back(line); }
+void keep_operator_note(const char *line) { verifier_run.operator_notes.push_back(line); }
 
 void write_operator_notes()
 {
     std::vector<std::string> notes;
-    notes.swap(operator_notes);
+    notes.swap(verifier_run.operator_notes);
     if (notes.empty())
         return;
     std::string lines;

@@ -34,7 +34,6 @@ using namespace doorkit;
 
 extern char **environ;
 
-failure_options_record failure_options;
 
 namespace {
 
@@ -102,7 +101,7 @@ std::vector<std::string> hook_environment()
     env.push_back("QUIZGATE_USER=" + std::to_string(door.caller_number));
     env.push_back("QUIZGATE_NODE=" + std::to_string(door.this_node));
     env.push_back("QUIZGATE_LEVEL=" + std::to_string(door.caller_level));
-    env.push_back(std::string("QUIZGATE_QUESTION=") + question_word(verifier_state.question));
+    env.push_back(std::string("QUIZGATE_QUESTION=") + question_word(verifier_run.asked.question));
     env.push_back(std::string("QUIZGATE_DROPFILE=") + door.dropfile_path.c_str());
     return env;
 }
@@ -244,7 +243,7 @@ std::string captured_lines(const std::string &program, const std::string &text)
 
 void run_failure_hook(int timeout_ms)
 {
-    const char *command = failure_options.on_fail.c_str();
+    const char *command = verifier_run.options.on_fail.c_str();
     if (!*command)
         return;
     std::string program = failure_hook_program(command);

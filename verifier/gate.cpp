@@ -53,10 +53,10 @@ void show_debug_lines(int r, int n)
 
 void run_gate(int r)
 {
-    bool debug = verifier_state.debug_mode == 1;
+    bool debug = verifier_run.options.debug_mode == 1;
     if (debug)
-        show_debug_lines(r, run_chance_value(verifier_config.run_chance.c_str()));
-    switch (decide_gate(debug, r, skip_level_value(verifier_config), door.caller_level)) {
+        show_debug_lines(r, run_chance_value(verifier_run.config.run_chance.c_str()));
+    switch (decide_gate(debug, r, skip_level_value(verifier_run.config), door.caller_level)) {
     case GATE_NOT_DRAWN:
         door_exit(0);
     case GATE_TRUSTED:
@@ -70,12 +70,12 @@ void run_gate(int r)
     }
     seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
     if (debug)
-        print_text("Question = %.3s", verifier_config.questions.c_str());
-    verifier_state.question = choose_question(verifier_config.questions.c_str(), answers_held());
-    if (verifier_state.question == QUESTION_NONE)
-        report_unasked(verifier_config.questions.c_str());
+        print_text("Question = %.3s", verifier_run.config.questions.c_str());
+    verifier_run.asked.question = choose_question(verifier_run.config.questions.c_str(), answers_held());
+    if (verifier_run.asked.question == QUESTION_NONE)
+        report_unasked(verifier_run.config.questions.c_str());
     if (debug)
-        print_text(" Random Roll = %d", static_cast<int>(verifier_state.question));
+        print_text(" Random Roll = %d", static_cast<int>(verifier_run.asked.question));
 }
 
 held_answers answers_held()

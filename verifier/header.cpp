@@ -13,7 +13,7 @@ using namespace doorkit;
 
 void show_header()
 {
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     clear_screen();
     if (!(door.caller_term & TERM_ANSI))
         console_print("\x1b[%d;%dH", 1, 1); // the header's own, on every terminal

@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     command_action action = read_command_line(argc, argv, std::getenv("CRVNNODE"));
     if (action == COMMAND_CHECK)
         run_check(); // on the system operator's own terminal, as it is
-    if (action == COMMAND_USAGE && failure_options.check) {
+    if (action == COMMAND_USAGE && verifier_run.options.check) {
         tell_starter("--check needs the node directory or --dropfile");
         door_exit(2);
     }
@@ -44,10 +44,10 @@ int main(int argc, char **argv)
     drain_keys();
     if (door.local_mode)
         make_up_local_answers();
-    load_config();
+    load_config(verifier_run.config);
     keep_operator_notes_in_the_log();
     seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
-    int r = draw_run_chance(run_chance_value(verifier_config.run_chance.c_str()));
+    int r = draw_run_chance(run_chance_value(verifier_run.config.run_chance.c_str()));
     show_header();
     if (door.local_mode)
         show_local_answers();

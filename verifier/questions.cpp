@@ -12,7 +12,7 @@ using namespace doorkit;
 
 namespace {
 
-const char *prompt_colour() { return verifier_config.prompt_color.c_str(); }
+const char *prompt_colour() { return verifier_run.config.prompt_color.c_str(); }
 
 // A line feed that an untrimmed drop-file field keeps is no answer.
 bool has_content(const char *text)
@@ -127,24 +127,20 @@ void expected_answer(question_kind q, fixed_text<10> &expected)
         row->expected(expected);
 }
 
-// The question being asked, and whether it is its second try.
-question_kind asking = QUESTION_NONE;
-bool second_try = false;
-
 // Runs when the door ends while a question waits for its answer.
 void log_leaving_caller()
 {
     fixed_text<10> expected;
-    expected_answer(asking, expected);
+    expected_answer(verifier_run.asked.asking, expected);
     log_left_without_answering(expected.c_str(),
-                               second_try ? verifier_state.answer_text.c_str() : nullptr);
+                               verifier_run.asked.second_try ? verifier_run.asked.answer_text.c_str() : nullptr);
 }
 
 // Asks until the answer has the question's form. A caller who leaves in
 // the meantime (hang-up, a limit, the host) leaves a log entry.
 void read_answer(const question_row &row, fixed_text<10> &answer)
 {
-    asking = row.kind;
+    verifier_run.asked.asking = row.kind;
     set_exit_action(log_leaving_caller);
     for (;;) {
         row.show_prompt();
@@ -201,7 +197,7 @@ void ask_once(question_kind q)
     const question_row *row = question_of(q);
     if (!row)
         return;
-    verifier_state.asked_text.assign(row->asked);
+    verifier_run.asked.asked_text.assign(row->asked);
     fixed_text<10> answer;
     read_answer(*row, answer);
     if (row->cut_at_dash)
@@ -209,14 +205,14 @@ void ask_once(question_kind q)
     fixed_text<10> expected;
     expected_answer(q, expected);
     if (answer_matches(q, answer.c_str(), expected.c_str()))
-        verifier_state.passed = 1;
-    verifier_state.answer_text = answer;
-    verifier_state.expected_text = expected;
+        verifier_run.asked.passed = 1;
+    verifier_run.asked.answer_text = answer;
+    verifier_run.asked.expected_text = expected;
 }
 
 void show_configuration()
 {
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = verifier_run.config;
     clear_screen();
     put_text("\001r\001hDEBUG MODE \001bSysOp Configuration Info\r\n\001n");
     print_text("\001h\001bRun Chance: \001h\001y%.2s\r\n\001n", c.run_chance.c_str());
@@ -232,7 +228,7 @@ void show_configuration()
     print_text("\001b\001hRestriction Add Set: \001y%.27s\r\n\001n", c.restrict_add.c_str());
     print_text("\001b\001hRestriction Remove Set: \001y%.27s\r\n\001n", c.restrict_remove.c_str());
     print_text("\001b\001hRemove Credits: \001y%.10s\r\n\001n", c.credits.c_str());
-    const char *notice = verifier_state.notice_name.empty() ? c.notify_path.c_str() : verifier_state.notice_name.c_str();
+    const char *notice = verifier_run.asked.notice_name.empty() ? c.notify_path.c_str() : verifier_run.asked.notice_name.c_str();
     print_text("\001b\001hNotify Message Path: \001y%s\r\n\001n", notice);
     int notify = static_cast<int>(parse_number(c.notify_user.c_str()));
     print_text("\001b\001hUser to Notify: \001y#%d %s\r\n\001n", notify,
@@ -247,8 +243,8 @@ namespace {
 
 bool pause_wanted()
 {
-    if (failure_options.pause_at_end >= 0)
-        return failure_options.pause_at_end == 1;
+    if (verifier_run.options.pause_at_end >= 0)
+        return verifier_run.options.pause_at_end == 1;
     return !door.board.host_pauses_after_door;
 }
 
@@ -265,32 +261,32 @@ void end_after_verdict(int code)
 
 [[noreturn]] void run_questions()
 {
-    question_kind q = verifier_state.question;
-    second_try = false;
+    question_kind q = verifier_run.asked.question;
+    verifier_run.asked.second_try = false;
     if (q != QUESTION_NONE) {
         ask_once(q);
-        if (!verifier_state.passed)
-            print_text("%s ,Try Again\r\n", verifier_config.wrong_msg.c_str());
+        if (!verifier_run.asked.passed)
+            print_text("%s ,Try Again\r\n", verifier_run.config.wrong_msg.c_str());
     }
     door_reload();
     if (door.local_mode)
         make_up_local_answers(); // read afresh, as a drop file would be
-    if (q != QUESTION_NONE && !verifier_state.passed) {
-        second_try = true;
+    if (q != QUESTION_NONE && !verifier_run.asked.passed) {
+        verifier_run.asked.second_try = true;
         ask_once(q);
-        if (!verifier_state.passed)
+        if (!verifier_run.asked.passed)
             carry_out_failure();
     }
     bool sysop = door.caller_level >= 90;
     // A system operator is let off: no account change of any kind.
-    bool failed = q != QUESTION_NONE && !verifier_state.passed && !sysop;
+    bool failed = q != QUESTION_NONE && !verifier_run.asked.passed && !sysop;
     if (failed)
         run_failure_hook(failure_hook_timeout_ms);
-    if (verifier_state.debug_mode == 1 && sysop)
+    if (verifier_run.options.debug_mode == 1 && sysop)
         show_configuration();
-    if (verifier_state.passed)
+    if (verifier_run.asked.passed)
         put_text("\001r\001h\001iCongratulations!!!   \001n\001h\001bYou passed with Flying Colors\r\n");
-    int code = failed ? failure_options.fail_exit : 0;
+    int code = failed ? verifier_run.options.fail_exit : 0;
     if (sysop) {
         pause_screen(); // a system operator's pause, on every board
         put_text("\001n\001h");

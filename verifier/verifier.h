@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "config_file.h"
 #include "doorkit/door.h"
 
 
@@ -12,9 +14,25 @@ inline constexpr const char *verifier_version = "2.01";
 
 enum question_kind { QUESTION_NONE = 0, QUESTION_PHONE = 1, QUESTION_ZIP = 2, QUESTION_BIRTH = 3 };
 
-struct verifier_state_record {
-    std::uint8_t debug_mode;
-    question_kind question;
+// ---- The run's state ----
+// What the door's command line asks for, beside the kit's options.
+struct verifier_options {
+    std::uint8_t debug_mode;   // /D: every caller asked, every value shown
+    bool check;                // --check: a look at the board in place of a run
+    // What a host's door entry sets for a failed caller: the exit code
+    // (--fail-exit N, 0 by default) and a command to run (--on-fail COMMAND).
+    std::uint8_t fail_exit;
+    doorkit::fixed_text<255> on_fail;
+    // --pause-at-end (1) or --no-pause-at-end (0); -1: as the board's host
+    // needs, a pause where the host does not pause after a door.
+    int pause_at_end;
+};
+
+// What the door asked and what came of it.
+struct verifier_asked {
+    question_kind question;    // the question drawn, QUESTION_NONE for none
+    question_kind asking;      // the question whose answer is awaited now
+    bool second_try;           // ... at its second try
     std::uint8_t passed;
     doorkit::fixed_text<39> asked_text;
     doorkit::fixed_text<10> expected_text;
@@ -22,26 +40,27 @@ struct verifier_state_record {
     // The notice's file name once a failure has built it (the debug screen
     // shows it in place of the directory); empty before.
     doorkit::fixed_text<doorkit::path_text::capacity() + 8> notice_name;
+    // For the entry of a caller who leaves at the question: the answer
+    // expected, and the first try's answer at the second try (else null).
+    const char *left_expected = "";
+    const char *left_first_answer = nullptr;
 };
 
-extern verifier_state_record verifier_state;
+// The one record of the door's own state for its run: read_command_line
+// fills its options, load_config its configuration, the questions and the
+// failure what was asked; the operator's notes wait in it for the log.
+struct verifier_run_record {
+    verifier_options options;
+    quizgate_config config;
+    verifier_asked asked;
+    std::vector<std::string> operator_notes;
+};
+extern verifier_run_record verifier_run;
 
 // ---- Command line ----
 enum command_action { COMMAND_RUN, COMMAND_CHECK, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION, COMMAND_BAD_OPTION };
 
-// What a host's door entry sets for a failed caller: the exit code
-// (--fail-exit N, 0 by default) and a command to run (--on-fail COMMAND).
-struct failure_options_record {
-    std::uint8_t fail_exit;
-    doorkit::fixed_text<255> on_fail;
-    // --pause-at-end (1) or --no-pause-at-end (0); -1: as the board's host
-    // needs, a pause where the host does not pause after a door.
-    int pause_at_end;
-    bool check; // --check: COMMAND_CHECK in place of a run
-};
-extern failure_options_record failure_options;
-
-// Fills node_path (with its separator), debug_mode and failure_options from
+// Fills node_path (with its separator) and verifier_run.options from
 // the arguments and CRVNNODE; `environment_node` is that variable's value
 // or null. COMMAND_BAD_OPTION after a line on standard error.
 command_action read_command_line(int argc, const char *const *argv, const char *environment_node);
@@ -73,7 +92,7 @@ int check_board(bool on_the_kits_output);
 void show_header();
 
 // Ends the run after its verdict: with the kit's pause first when the host
-// would clear the screen at once (see failure_options.pause_at_end), so the
+// would clear the screen at once (see verifier_run.options.pause_at_end), so the
 // caller can read it. A caller who hangs up at that pause ends with the same
 // exit code.
 [[noreturn]] void end_after_verdict(int code);

@@ -21,8 +21,6 @@
 
 namespace doorkit {
 
-door_context door;
-kit_state kit;
 line_record current_line;
 
 namespace {

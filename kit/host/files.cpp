@@ -211,4 +211,15 @@ void native_path(char *path)
             *p = path_sep;
 }
 
+bool append_reporting(int fd, const char *path, const void *bytes, std::size_t len, bool sync)
+{
+    int cut_back_error = 0;
+    if (append_and_close(fd, bytes, len, sync, &cut_back_error))
+        return true;
+    tell_operator_failure("can't write", path, errno);
+    if (cut_back_error)
+        tell_operator_failure("can't cut the unfinished entry back out of", path, cut_back_error);
+    return false;
+}
+
 } // namespace doorkit

@@ -37,14 +37,15 @@ inline void make_failure_board(std::uint16_t own_flags = 0)
     doorkit::door.this_node = 1;
     doorkit::door.caller_level = 20;
     doorkit::door.caller_name.assign("JOHN DOE");
-    verifier_config = quizgate_config{};
-    verifier_config.failed_msg.assign("FAILED.");
-    verifier_config.credits.assign("-1000");
-    verifier_config.notify_path.assign("data/MSGS/");
-    verifier_config.notify_user.assign("0001");
-    verifier_config.log_dir.assign("logs/");
-    verifier_state = verifier_state_record{};
-    verifier_state.asked_text.assign("Please Enter Your Zip Code");
-    verifier_state.expected_text.assign("12345");
-    verifier_state.answer_text.assign("54321");
+    verifier_run.config = quizgate_config{};
+    verifier_run.config.failed_msg.assign("FAILED.");
+    verifier_run.config.credits.assign("-1000");
+    verifier_run.config.notify_path.assign("data/MSGS/");
+    verifier_run.config.notify_user.assign("0001");
+    verifier_run.config.log_dir.assign("logs/");
+    verifier_run.asked = verifier_asked{};
+    verifier_run.options.debug_mode = 0;
+    verifier_run.asked.asked_text.assign("Please Enter Your Zip Code");
+    verifier_run.asked.expected_text.assign("12345");
+    verifier_run.asked.answer_text.assign("54321");
 }

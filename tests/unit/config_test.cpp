@@ -9,6 +9,9 @@
 
 using namespace doorkit;
 
+// QUIZGATE.CFG as the door reads it.
+static quizgate_config door_config;
+
 namespace {
 
 const std::string A = "\001";
@@ -19,7 +22,7 @@ protected:
     {
         install_fake_platform();
         dir = temp_dir("cfg");
-        verifier_config = quizgate_config{};
+        door_config = quizgate_config{};
     }
     void TearDown() override { remove_tree(dir); }
 
@@ -30,7 +33,7 @@ protected:
         write_file(path, join_lines(lines) + tail);
         cfg_raw_lines raw;
         ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
-        converted = convert_verifier_config(raw);
+        converted = convert_verifier_config(raw, door_config);
     }
 
     std::string dir;
@@ -49,7 +52,7 @@ TEST_F(ConfigReader, SampleFileFillsEveryField)
     lines[14] = "-1000";
     lines[16] = "0001";
     load(lines);
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = door_config;
     EXPECT_STREQ(c.run_chance.c_str(), "2");
     EXPECT_STREQ(c.reduce_level.c_str(), "10");
     EXPECT_STREQ(c.flags_add[0].c_str(), "ABC");
@@ -82,7 +85,7 @@ class ConfigLine : public ConfigReader, public ::testing::WithParamInterface<lin
 // Which field each case reads back.
 static std::string field_of(int line)
 {
-    const quizgate_config &c = verifier_config;
+    const quizgate_config &c = door_config;
     switch (line) {
     case 1: return c.run_chance.c_str();
     case 3: return c.flags_add[0].c_str();
@@ -170,8 +173,8 @@ TEST_P(LongDirectory, IsRefusedWithItsLineNumber)
     // The operator's log gets it too: the door cannot run without it.
     EXPECT_EQ(fake.operator_lines, std::vector<std::string>{refusal});
     // The other lines are read as ever.
-    EXPECT_STREQ(verifier_config.notify_user.c_str(), "0001");
-    EXPECT_STREQ(verifier_config.questions.c_str(), "YYY");
+    EXPECT_STREQ(door_config.notify_user.c_str(), "0001");
+    EXPECT_STREQ(door_config.questions.c_str(), "YYY");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +198,7 @@ TEST_F(ConfigReader, VerifierEndsWithCodeOneOnALongDirectory)
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     type_keys("x");
-    EXPECT_EXIT(load_config(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(load_config(door_config), ::testing::ExitedWithCode(1),
                 ::testing::HasSubstr("QUIZGATE.CFG line 18: the directory is longer than 243 characters"));
     ASSERT_EQ(chdir(cwd), 0);
 }
@@ -207,7 +210,7 @@ TEST_F(ConfigReader, NoticeNameFitsBehindTheLongestDirectory)
     load(lines);
     ASSERT_TRUE(converted);
     fixed_text<cfg_dir_text::capacity() + notice_name_length> name; // as large as the field it is built in
-    name.assign(verifier_config.notify_path.c_str());
+    name.assign(door_config.notify_path.c_str());
     name.append("0001");
     name.append(".MSG");
     EXPECT_EQ(std::string(name.c_str()), lines[15] + "0001.MSG");
@@ -219,8 +222,8 @@ TEST_F(ConfigReader, LongLineDoesNotShiftTheLinesAfterIt)
     lines[27] = std::string(120, 'w');
     lines[28] = "Failed!";
     load(lines);
-    EXPECT_EQ(std::string(verifier_config.wrong_msg.c_str()), std::string(80, 'w'));
-    EXPECT_STREQ(verifier_config.failed_msg.c_str(), "Failed!");
+    EXPECT_EQ(std::string(door_config.wrong_msg.c_str()), std::string(80, 'w'));
+    EXPECT_STREQ(door_config.failed_msg.c_str(), "Failed!");
 }
 
 TEST_F(ConfigReader, ShortFileLeavesMissingLinesEmpty)
@@ -228,13 +231,13 @@ TEST_F(ConfigReader, ShortFileLeavesMissingLinesEmpty)
     std::vector<std::string> lines = sample_config_lines();
     lines.resize(10);
     load(lines);
-    EXPECT_STREQ(verifier_config.flags_remove[3].c_str(), lines[9].c_str());
-    EXPECT_TRUE(verifier_config.exempt_add.empty());
-    EXPECT_STREQ(log_file_path(verifier_config).c_str(), "QUIZGATE.LOG");
-    EXPECT_EQ(skip_level_value(verifier_config), 0);
-    EXPECT_TRUE(verifier_config.questions.empty());
-    EXPECT_TRUE(verifier_config.header_color_a[0].empty());
-    EXPECT_TRUE(verifier_config.failed_msg.empty());
+    EXPECT_STREQ(door_config.flags_remove[3].c_str(), lines[9].c_str());
+    EXPECT_TRUE(door_config.exempt_add.empty());
+    EXPECT_STREQ(log_file_path(door_config).c_str(), "QUIZGATE.LOG");
+    EXPECT_EQ(skip_level_value(door_config), 0);
+    EXPECT_TRUE(door_config.questions.empty());
+    EXPECT_TRUE(door_config.header_color_a[0].empty());
+    EXPECT_TRUE(door_config.failed_msg.empty());
 }
 
 TEST_F(ConfigReader, LastLineWithoutLineEndIsRead)
@@ -242,7 +245,7 @@ TEST_F(ConfigReader, LastLineWithoutLineEndIsRead)
     std::vector<std::string> lines = sample_config_lines();
     lines.pop_back();
     load(lines, "Last words");
-    EXPECT_STREQ(verifier_config.failed_msg.c_str(), "Last words");
+    EXPECT_STREQ(door_config.failed_msg.c_str(), "Last words");
 }
 
 // load_config ends the run; the messages reach the caller first.
@@ -259,7 +262,7 @@ TEST_F(ConfigLoad, MissingFileReportsPausesTwiceAndEndsWithOne)
     EXPECT_EXIT(
         {
             in_dir();
-            load_config();
+            load_config(door_config);
         },
         ::testing::ExitedWithCode(1),
         "Error.* opening QUIZGATE.CFG\r\r\n.*Make sure the file QUIZGATE.CFG exists in the current "
@@ -273,7 +276,7 @@ TEST_F(ConfigLoad, UnreadableFileReportsConversionOnly)
     EXPECT_EXIT(
         {
             in_dir();
-            load_config();
+            load_config(door_config);
             std::_Exit(9);
         },
         ::testing::ExitedWithCode(1), "^Error converting quizgate.cfg to stream\r\r\n\\[Hit a key\\] ");
@@ -285,8 +288,8 @@ TEST_F(ConfigLoad, ReadableFileLoads)
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     in_dir();
-    load_config();
+    load_config(door_config);
     ASSERT_EQ(chdir(here), 0);
-    EXPECT_STREQ(verifier_config.questions.c_str(), "YYY");
+    EXPECT_STREQ(door_config.questions.c_str(), "YYY");
     EXPECT_EQ(take_output(), "");
 }

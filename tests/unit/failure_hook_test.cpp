@@ -34,16 +34,17 @@ protected:
         const char *path = std::getenv("PATH");
         saved_path = path ? path : "";
         ASSERT_TRUE(home.keep());
-        verifier_config = quizgate_config{};
-        verifier_config.log_dir.assign(dir.c_str());
-        verifier_state = verifier_state_record{};
-        verifier_state.question = QUESTION_BIRTH;
+        verifier_run.config = quizgate_config{};
+        verifier_run.config.log_dir.assign(dir.c_str());
+        verifier_run.asked = verifier_asked{};
+        verifier_run.options.debug_mode = 0;
+        verifier_run.asked.question = QUESTION_BIRTH;
         door.caller_name.assign("JOHN CALLER");
         door.caller_number = 42;
         door.this_node = 3;
         door.caller_level = 20;
         door.dropfile_path.assign("/bbs/node3/DOOR.SYS");
-        failure_options = failure_options_record{};
+        verifier_run.options = verifier_options{};
     }
     void TearDown() override
     {
@@ -108,7 +109,7 @@ TEST_F(FailureHook, CallerDataOnlyInTheEnvironment)
     door.caller_name.assign("$(touch x) `touch y`;z");
     setenv("QUIZGATE_NAME", "a stale value", 1);
     setenv("QUIZGATE_USER", "1", 1);
-    failure_options.on_fail.assign(record_script("hook").c_str());
+    verifier_run.options.on_fail.assign(record_script("hook").c_str());
     ASSERT_EQ(chdir(dir.c_str()), 0);
     run_failure_hook(5000);
     EXPECT_EQ(read_file(dir + "record"), "args=0\n"
@@ -130,7 +131,7 @@ TEST_F(FailureHook, StartsWithTheStandardDescriptorsOnly)
 {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    failure_options.on_fail.assign(
+    verifier_run.options.on_fail.assign(
         script("hook", "ls /proc/$$/fd > '" + dir + "fds'; printf leak >&" + std::to_string(pair[1]) + "\n").c_str());
     run_failure_hook(5000);
     char got[8] = {};
@@ -153,7 +154,7 @@ TEST_F(FailureHook, InputIsTheNullDevice)
     int saved_input = dup(STDIN_FILENO);
     ASSERT_GE(saved_input, 0);
     ASSERT_EQ(dup2(keys[0], STDIN_FILENO), STDIN_FILENO);
-    failure_options.on_fail.assign(
+    verifier_run.options.on_fail.assign(
         script("hook", "{ /usr/bin/readlink /proc/$$/fd/0; read line && echo \"read $line\"; } > '" + dir +
                            "record'\n")
             .c_str());
@@ -173,7 +174,7 @@ TEST_F(FailureHook, EmptyPathEntryIsTheCurrentDirectory)
     for (const char *path : {":/nonexistent", "/nonexistent::/also-not", "/nonexistent:"}) {
         unlink((dir + "record").c_str());
         setenv("PATH", path, 1);
-        failure_options.on_fail.assign("my-hook");
+        verifier_run.options.on_fail.assign("my-hook");
         run_failure_hook(5000);
         EXPECT_TRUE(path_exists(dir + "record")) << "PATH=" << path;
     }
@@ -183,7 +184,7 @@ TEST_F(FailureHook, FoundOnPath)
 {
     record_script("my-hook");
     setenv("PATH", ("/nonexistent:" + dir).c_str(), 1);
-    failure_options.on_fail.assign("my-hook");
+    verifier_run.options.on_fail.assign("my-hook");
     run_failure_hook(5000);
     EXPECT_TRUE(path_exists(dir + "record"));
     EXPECT_EQ(log(), "    On-fail command " + dir + "my-hook ended with exit status 0\r\n" + call_line(3, 42));
@@ -208,7 +209,7 @@ TEST_P(HookEnd, IsLogged)
         write_file(path, "#!/bin/sh\n");
         chmod(path.c_str(), 0600);
     }
-    failure_options.on_fail.assign(path.c_str());
+    verifier_run.options.on_fail.assign(path.c_str());
     run_failure_hook(5000);
     EXPECT_EQ(log(), "    On-fail command " + path + " " + c.logged + "\r\n" + call_line(3, 42));
 }
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FailureHook, NotOnPath)
 {
     setenv("PATH", dir.c_str(), 1);
-    failure_options.on_fail.assign("no-such-hook");
+    verifier_run.options.on_fail.assign("no-such-hook");
     run_failure_hook(5000);
     EXPECT_EQ(log(), "    On-fail command no-such-hook could not be started: not found on PATH\r\n" + call_line(3, 42));
 }
@@ -241,7 +242,7 @@ bool process_gone(pid_t pid)
 // A command that hangs is killed at its bound, and so is what it started.
 TEST_F(FailureHook, HangingCommandIsKilledAtItsBound)
 {
-    failure_options.on_fail.assign(
+    verifier_run.options.on_fail.assign(
         script("hook", "/bin/sleep 60 &\necho $! > '" + dir + "child'\nwait\n").c_str());
     auto start = std::chrono::steady_clock::now();
     run_failure_hook(1000);
@@ -267,7 +268,7 @@ TEST_F(FailureHook, HangingCommandIsKilledAtItsBound)
 TEST_F(FailureHook, OutputOnTheCallersLineGoesToTheLog)
 {
     std::string hook = script("hook", "echo 'lowering user 2'\necho 'no such user' >&2\nprintf 'bell\\007 last'\n");
-    failure_options.on_fail.assign(hook.c_str());
+    verifier_run.options.on_fail.assign(hook.c_str());
     run_with_error_on_the_callers_line();
     EXPECT_EQ(read_file(line_file()), "") << "nothing reaches the caller's line";
     EXPECT_EQ(log(), "    On-fail command " + hook + " said: lowering user 2\r\n"
@@ -282,7 +283,7 @@ TEST_F(FailureHook, CapturedOutputIsCutAt16KiB)
 {
     std::string hook = script("hook", "i=0; while [ $i -lt 2000 ]; do echo " + std::string(99, 'a') +
                                           "; i=$((i+1)); done\n");
-    failure_options.on_fail.assign(hook.c_str());
+    verifier_run.options.on_fail.assign(hook.c_str());
     run_with_error_on_the_callers_line();
     EXPECT_EQ(read_file(line_file()), "");
     std::string entry = log();

@@ -118,10 +118,11 @@ protected:
         door.this_node = 2;
         door.caller_number = 5;
         sample_config();
-        verifier_state = verifier_state_record{};
-        verifier_state.asked_text.assign("Please Enter Your Zip Code");
-        verifier_state.expected_text.assign("12345");
-        verifier_state.answer_text.assign("54321");
+        verifier_run.asked = verifier_asked{};
+        verifier_run.options.debug_mode = 0;
+        verifier_run.asked.asked_text.assign("Please Enter Your Zip Code");
+        verifier_run.asked.expected_text.assign("12345");
+        verifier_run.asked.answer_text.assign("54321");
     }
     void TearDown() override
     {
@@ -134,7 +135,7 @@ protected:
     // A fresh configuration, as each run loads it.
     static void sample_config()
     {
-        quizgate_config &c = verifier_config;
+        quizgate_config &c = verifier_run.config;
         c = quizgate_config{};
         c.wrong_msg.assign("Wrong answer.");
         c.failed_msg.assign("FAILED.");
@@ -183,8 +184,8 @@ TEST_F(FailureActions, CallerFailsTwice)
     EXPECT_EQ(read_file("node/MODUSER.DAT"), sample_moduser);
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
     EXPECT_EQ(masked_log(read_file("logs/QUIZGATE.LOG")), log_bytes("12345", "54321"));
-    EXPECT_STREQ(verifier_state.notice_name.c_str(), "msgs/0001.MSG");
-    EXPECT_STREQ(verifier_config.notify_path.c_str(), "msgs/") << "the configuration stays as it was read";
+    EXPECT_STREQ(verifier_run.asked.notice_name.c_str(), "msgs/0001.MSG");
+    EXPECT_STREQ(verifier_run.config.notify_path.c_str(), "msgs/") << "the configuration stays as it was read";
 }
 
 // The longest directory that the configuration holds (27 characters) and
@@ -193,16 +194,16 @@ TEST_F(FailureActions, LongestMessageDirectoryHasRoomForTheFileName)
 {
     const std::string messages = std::string(26, 'm') + "/";
     make_dirs(messages);
-    verifier_config.notify_path.assign(messages.c_str());
+    verifier_run.config.notify_path.assign(messages.c_str());
     send_notice();
     EXPECT_EQ(take_output(), confirmations);
-    EXPECT_STREQ(verifier_state.notice_name.c_str(), (messages + "0001.MSG").c_str());
+    EXPECT_STREQ(verifier_run.asked.notice_name.c_str(), (messages + "0001.MSG").c_str());
     EXPECT_EQ(read_file(messages + "0001.MSG"), notice_bytes("12345", "54321"));
 }
 
 TEST_F(FailureActions, EveryFieldInItsLine)
 {
-    quizgate_config &c = verifier_config;
+    quizgate_config &c = verifier_run.config;
     auto full = [](const std::string &tag) { return tag + std::string(27 - tag.size(), '.'); };
     c.credits.assign("-123456789");
     c.reduce_level.assign("99");
@@ -226,7 +227,7 @@ TEST_F(FailureActions, EveryFieldInItsLine)
 
 TEST_F(FailureActions, EmptyConfigurationGivesSixteenLineEnds)
 {
-    verifier_config = quizgate_config{};
+    verifier_run.config = quizgate_config{};
     write_account_change();
     EXPECT_EQ(take_output(), enter + enter + enter);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), repeated("\r\n", 16));
@@ -243,8 +244,8 @@ TEST_F(FailureActions, SecondFailureAppendsAndReplacesTheAccountChange)
     take_output();
     kit.current_attr = 7;
     sample_config();
-    verifier_config.credits.assign("-5");
-    verifier_state.answer_text.assign("11111");
+    verifier_run.config.credits.assign("-5");
+    verifier_run.asked.answer_text.assign("11111");
     ASSERT_TRUE(fail_twice());
     EXPECT_EQ(take_output(), caller_messages + confirmations);
     EXPECT_EQ(read_file("node/MODUSER.DAT"), "-5\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n");
@@ -266,7 +267,7 @@ TEST_F(FailureActions, MissingNodeDirectoryStillNoticesAndLogs)
 // The notice that cannot be written loses no log entry.
 TEST_F(FailureActions, MissingMessageDirectoryStillLogs)
 {
-    verifier_config.notify_path.assign("nomsgs/");
+    verifier_run.config.notify_path.assign("nomsgs/");
     send_notice();
     EXPECT_EQ(take_output(), open_error("nomsgs/0001.MSG") + yellow + "Log Updated" + enter);
     EXPECT_FALSE(path_exists("nomsgs"));
@@ -275,7 +276,7 @@ TEST_F(FailureActions, MissingMessageDirectoryStillLogs)
 
 TEST_F(FailureActions, MissingLogDirectoryAfterTheNotice)
 {
-    verifier_config.log_dir.assign("nologs/");
+    verifier_run.config.log_dir.assign("nologs/");
     send_notice();
     EXPECT_EQ(take_output(), yellow + "Message Sent to Sysop" + enter + open_error("nologs/QUIZGATE.LOG"));
     EXPECT_EQ(read_file("msgs/0001.MSG"), notice_bytes("12345", "54321"));
@@ -291,10 +292,10 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
     for (const char *user : {"../x", "..", "", "12", "12a4", " 001", "001 ", "-001", "99999", "12345"}) {
         sample_config();
         kit.current_attr = 7; // as each run starts
-        verifier_config.notify_user.assign(user);
+        verifier_run.config.notify_user.assign(user);
         send_notice();
         EXPECT_EQ(take_output(), refused + yellow + "Log Updated" + enter) << "user '" << user << "'";
-        EXPECT_EQ(verifier_config.notify_path.c_str(), std::string("msgs/")) << "user '" << user << "'";
+        EXPECT_EQ(verifier_run.config.notify_path.c_str(), std::string("msgs/")) << "user '" << user << "'";
     }
     EXPECT_FALSE(path_exists("x.MSG"));
     EXPECT_FALSE(path_exists(".MSG"));
@@ -305,7 +306,7 @@ TEST_F(FailureActions, NoticeOnlyForAFourDigitUser)
 
     sample_config();
     kit.current_attr = 7;
-    verifier_config.notify_user.assign("0042");
+    verifier_run.config.notify_user.assign("0042");
     send_notice();
     EXPECT_EQ(take_output(), confirmations);
     EXPECT_EQ(read_file("msgs/0042.MSG"), notice_bytes("12345", "54321"));
@@ -323,7 +324,7 @@ class SysopFails : public FailureActions, public ::testing::WithParamInterface<s
 TEST_P(SysopFails, SparedTheAccountChangeButNoticedAndLogged)
 {
     door.caller_level = static_cast<std::int8_t>(GetParam().level);
-    verifier_state.debug_mode = static_cast<std::uint8_t>(GetParam().debug);
+    verifier_run.options.debug_mode = static_cast<std::uint8_t>(GetParam().debug);
     write_file("node/MODUSER.DAT", "left by the host\r\n");
     type_keys(" "); // for the pause
     ASSERT_TRUE(fail_twice());

@@ -188,7 +188,7 @@ TEST_P(Injection, OnlySafeBytesReachTheFilesAndNodeTwo)
     ASSERT_EQ(chdir(board.door_dir.c_str()), 0);
     door.node_path.assign("../node1/");
     door_init();
-    load_config();
+    load_config(verifier_run.config);
 
     const std::string name = c.source == CALLER_NAME ? c.kept : clean_name;
     const std::string zip = c.source == ZIP_CODE ? c.kept : clean_zip;

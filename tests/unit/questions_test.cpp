@@ -133,9 +133,10 @@ protected:
         door.caller_phone.assign("555-123-4567");
         door.caller_zip.assign("12345-6789");
         door.caller_birth.assign("01/02/70");
-        verifier_config = quizgate_config{};
-        verifier_config.prompt_color.assign("\001h\001g");
-        verifier_state = verifier_state_record{};
+        verifier_run.config = quizgate_config{};
+        verifier_run.config.prompt_color.assign("\001h\001g");
+        verifier_run.asked = verifier_asked{};
+        verifier_run.options.debug_mode = 0;
     }
     void TearDown() override
     {
@@ -182,10 +183,10 @@ TEST_F(AskOnce, PhonePromptShowsTheFirstEightCharacters)
 {
     ASSERT_TRUE(ask(QUESTION_PHONE, "4567\r"));
     EXPECT_EQ(take_output(), phone_prompt(prompt_green) + typed("4567"));
-    EXPECT_EQ(verifier_state.passed, 1);
-    EXPECT_STREQ(verifier_state.asked_text.c_str(), "Please Enter Last 4 Digits");
-    EXPECT_STREQ(verifier_state.answer_text.c_str(), "4567");
-    EXPECT_STREQ(verifier_state.expected_text.c_str(), "4567");
+    EXPECT_EQ(verifier_run.asked.passed, 1);
+    EXPECT_STREQ(verifier_run.asked.asked_text.c_str(), "Please Enter Last 4 Digits");
+    EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), "4567");
+    EXPECT_STREQ(verifier_run.asked.expected_text.c_str(), "4567");
 }
 
 TEST_F(AskOnce, PhoneComplaintThenTheSamePromptWithAnEmptyField)
@@ -195,8 +196,8 @@ TEST_F(AskOnce, PhoneComplaintThenTheSamePromptWithAnEmptyField)
     // colour sends nothing the second time.
     EXPECT_EQ(take_output(), phone_prompt(prompt_green) + typed("123") + "\r\n\r" + prompt_green +
                                  "Make Sure at Least 4 Digits are Entered" + phone_prompt("") + typed("4567"));
-    EXPECT_EQ(verifier_state.passed, 1);
-    EXPECT_STREQ(verifier_state.answer_text.c_str(), "4567");
+    EXPECT_EQ(verifier_run.asked.passed, 1);
+    EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), "4567");
 }
 
 TEST_F(AskOnce, ZipPromptComplaintAndUpperCasedAnswer)
@@ -205,10 +206,10 @@ TEST_F(AskOnce, ZipPromptComplaintAndUpperCasedAnswer)
     ASSERT_TRUE(ask(QUESTION_ZIP, "123\rk1h 8k9\r"));
     EXPECT_EQ(take_output(), zip_prompt(prompt_green) + typed("123") + "\r\n\r" + prompt_green +
                                  "Make Sure Proper Format Was Entered" + zip_prompt("") + typed("K1H 8K9"));
-    EXPECT_EQ(verifier_state.passed, 1);
-    EXPECT_STREQ(verifier_state.asked_text.c_str(), "Please Enter Your Zip Code");
-    EXPECT_STREQ(verifier_state.answer_text.c_str(), "K1H 8K9");
-    EXPECT_STREQ(verifier_state.expected_text.c_str(), "k1h 8k9");
+    EXPECT_EQ(verifier_run.asked.passed, 1);
+    EXPECT_STREQ(verifier_run.asked.asked_text.c_str(), "Please Enter Your Zip Code");
+    EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), "K1H 8K9");
+    EXPECT_STREQ(verifier_run.asked.expected_text.c_str(), "k1h 8k9");
 }
 
 TEST_F(AskOnce, BirthComplaintHasNoColour)
@@ -218,9 +219,9 @@ TEST_F(AskOnce, BirthComplaintHasNoColour)
     EXPECT_EQ(take_output(), birth_prompt(prompt_green) + typed("01-02-70") + complaint +
                                  birth_prompt(prompt_green) + typed("1/2/70") + complaint +
                                  birth_prompt(prompt_green) + typed("01/02/70"));
-    EXPECT_EQ(verifier_state.passed, 1);
-    EXPECT_STREQ(verifier_state.asked_text.c_str(), "Please Enter Your Birthdate");
-    EXPECT_STREQ(verifier_state.answer_text.c_str(), "01/02/70");
+    EXPECT_EQ(verifier_run.asked.passed, 1);
+    EXPECT_STREQ(verifier_run.asked.asked_text.c_str(), "Please Enter Your Birthdate");
+    EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), "01/02/70");
 }
 
 struct attempt_case {
@@ -245,9 +246,9 @@ TEST_P(Attempt, ComparesWhatTheBoardHolds)
     case QUESTION_NONE: break;
     }
     ASSERT_TRUE(ask(tc.q, tc.keys)) << "the attempt did not end where the keys did";
-    EXPECT_EQ(verifier_state.passed, tc.passed);
-    EXPECT_STREQ(verifier_state.answer_text.c_str(), tc.answer);
-    EXPECT_STREQ(verifier_state.expected_text.c_str(), tc.expected);
+    EXPECT_EQ(verifier_run.asked.passed, tc.passed);
+    EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), tc.answer);
+    EXPECT_STREQ(verifier_run.asked.expected_text.c_str(), tc.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AskOnce, MismatchKeepsAnEarlierPass)
 {
-    verifier_state.passed = 1;
+    verifier_run.asked.passed = 1;
     ASSERT_TRUE(ask(QUESTION_PHONE, "0000\r"));
-    EXPECT_EQ(verifier_state.passed, 1);
-    EXPECT_STREQ(verifier_state.answer_text.c_str(), "0000");
+    EXPECT_EQ(verifier_run.asked.passed, 1);
+    EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), "0000");
 }
 
 // ---- Whole runs ----
@@ -330,10 +331,11 @@ protected:
             std::_Exit(3);
         door.node_path.assign(board.node_dir.c_str());
         door_init();
-        load_config();
-        verifier_state = verifier_state_record{};
-        verifier_state.question = q;
-        verifier_state.debug_mode = static_cast<std::uint8_t>(debug);
+        load_config(verifier_run.config);
+        verifier_run.asked = verifier_asked{};
+        verifier_run.options.debug_mode = 0;
+        verifier_run.asked.question = q;
+        verifier_run.options.debug_mode = static_cast<std::uint8_t>(debug);
         take_output();
         type_keys(keys);
     }

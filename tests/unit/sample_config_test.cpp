@@ -9,6 +9,9 @@
 
 using namespace doorkit;
 
+// QUIZGATE.CFG as the door reads it.
+static quizgate_config door_config;
+
 namespace {
 
 const std::string A = "\001";
@@ -39,9 +42,9 @@ TEST_F(SampleConfig, TheDoorReadsEveryLineAsExplained)
 {
     cfg_raw_lines raw;
     ASSERT_EQ(read_cfg_lines(QUIZGATE_SAMPLE_CFG, raw), CFG_READ_OK);
-    verifier_config = quizgate_config{};
-    convert_verifier_config(raw);
-    const quizgate_config &c = verifier_config;
+    door_config = quizgate_config{};
+    convert_verifier_config(raw, door_config);
+    const quizgate_config &c = door_config;
     EXPECT_STREQ(c.run_chance.c_str(), "5");
     EXPECT_STREQ(c.reduce_level.c_str(), "10");
     EXPECT_STREQ(c.credits.c_str(), "0");

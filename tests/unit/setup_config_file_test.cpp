@@ -18,6 +18,9 @@
 
 using namespace doorkit;
 
+// QUIZGATE.CFG as the door reads it.
+static quizgate_config door_config;
+
 namespace {
 
 const std::string A = "\001";
@@ -239,11 +242,11 @@ TEST_P(RoundTrip, BothReadersGetTheWrittenValues)
     ASSERT_EQ(read_setup_config(path.c_str(), read_back), CFG_READ_OK);
     EXPECT_EQ(values_of(read_back), values_of(written));
 
-    verifier_config = quizgate_config{};
+    door_config = quizgate_config{};
     cfg_raw_lines raw;
     ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
-    convert_verifier_config(raw);
-    EXPECT_EQ(verifier_values_of(verifier_config), values_of(written));
+    convert_verifier_config(raw, door_config);
+    EXPECT_EQ(verifier_values_of(door_config), values_of(written));
 }
 
 static quizgate_config empty_colours_record()
@@ -324,8 +327,8 @@ TEST_F(SetupConfigFile, LongestDirectoriesRoundTripWhole)
     EXPECT_EQ(std::string(back.log_dir.c_str()), logs);
     cfg_raw_lines raw;
     ASSERT_EQ(read_cfg_lines(path.c_str(), raw), CFG_READ_OK);
-    ASSERT_TRUE(convert_verifier_config(raw));
-    EXPECT_EQ(std::string(log_file_path(verifier_config).c_str()), logs + "QUIZGATE.LOG");
+    ASSERT_TRUE(convert_verifier_config(raw, door_config));
+    EXPECT_EQ(std::string(log_file_path(door_config).c_str()), logs + "QUIZGATE.LOG");
     EXPECT_EQ(take_output(), "");
 }
 

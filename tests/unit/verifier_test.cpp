@@ -34,7 +34,8 @@ protected:
     void SetUp() override
     {
         install_fake_platform();
-        verifier_state = verifier_state_record{};
+        verifier_run.asked = verifier_asked{};
+        verifier_run.options.debug_mode = 0;
     }
 };
 
@@ -46,7 +47,7 @@ TEST_P(CommandLine, TakesDirectoryAndSwitch)
     EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data(), tc.environment), tc.action);
     if (tc.action == COMMAND_RUN || tc.action == COMMAND_USAGE) {
         EXPECT_STREQ(door.node_path.c_str(), tc.node_path);
-        EXPECT_EQ(verifier_state.debug_mode, tc.debug);
+        EXPECT_EQ(verifier_run.options.debug_mode, tc.debug);
     }
 }
 
@@ -116,14 +117,14 @@ TEST(CommandLineOptions, TakesTheirValues)
     const char *argv[] = {"quizgate", "--on-fail", "lower-level", "--dropfile", "/bbs/node4/DOOR.SYS",
                           "--fail-exit", "255"};
     ASSERT_EQ(read_command_line(7, argv, nullptr), COMMAND_RUN);
-    EXPECT_EQ(failure_options.fail_exit, 255);
-    EXPECT_STREQ(failure_options.on_fail.c_str(), "lower-level");
+    EXPECT_EQ(verifier_run.options.fail_exit, 255);
+    EXPECT_STREQ(verifier_run.options.on_fail.c_str(), "lower-level");
     EXPECT_STREQ(door.dropfile_name.c_str(), "/bbs/node4/DOOR.SYS");
 
     const char *plain[] = {"quizgate", "/bbs/node1"};
     ASSERT_EQ(read_command_line(2, plain, nullptr), COMMAND_RUN);
-    EXPECT_EQ(failure_options.fail_exit, 0) << "each reading starts from the defaults";
-    EXPECT_TRUE(failure_options.on_fail.empty());
+    EXPECT_EQ(verifier_run.options.fail_exit, 0) << "each reading starts from the defaults";
+    EXPECT_TRUE(verifier_run.options.on_fail.empty());
     EXPECT_TRUE(door.dropfile_name.empty());
 }
 
@@ -444,11 +445,12 @@ protected:
     void SetUp() override
     {
         install_fake_platform();
-        verifier_state = verifier_state_record{};
-        verifier_config = quizgate_config{};
-        verifier_config.skip_level.assign("60");
-        verifier_config.run_chance.assign("5");
-        verifier_config.questions.assign("YNN");
+        verifier_run.asked = verifier_asked{};
+        verifier_run.options.debug_mode = 0;
+        verifier_run.config = quizgate_config{};
+        verifier_run.config.skip_level.assign("60");
+        verifier_run.config.run_chance.assign("5");
+        verifier_run.config.questions.assign("YNN");
         door.caller_term = 3;
         kit.current_attr = 7;
         door.caller_phone.assign("555-123-4567");
@@ -474,7 +476,7 @@ TEST_F(GateRun, TrustedAndSysopMessages)
 
 TEST_F(GateRun, DebugShowsTheValuesAndGoesOn)
 {
-    verifier_state.debug_mode = 1;
+    verifier_run.options.debug_mode = 1;
     door.caller_level = 99;
     run_gate(3);
     EXPECT_EQ(take_output(),
@@ -484,15 +486,15 @@ TEST_F(GateRun, DebugShowsTheValuesAndGoesOn)
               "\x1b[31m odds\r\r\n"
               "Drop File Read:\x1b[37m /node1/XTRN.DAT\r\r\n"
               "Question = YNN Random Roll = 1");
-    EXPECT_EQ(verifier_state.question, QUESTION_PHONE);
+    EXPECT_EQ(verifier_run.asked.question, QUESTION_PHONE);
 }
 
 TEST_F(GateRun, NoQuestionPossibleShowsZero)
 {
-    verifier_state.debug_mode = 1;
-    verifier_config.questions.assign("NNN");
+    verifier_run.options.debug_mode = 1;
+    verifier_run.config.questions.assign("NNN");
     run_gate(0);
     std::string out = take_output();
     EXPECT_NE(out.find("Question = NNN Random Roll = 0"), std::string::npos) << out;
-    EXPECT_EQ(verifier_state.question, QUESTION_NONE);
+    EXPECT_EQ(verifier_run.asked.question, QUESTION_NONE);
 }

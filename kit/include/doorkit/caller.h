@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "context.h"
 
@@ -199,5 +200,16 @@ long seconds_left_now();
 void seed_random(unsigned seed);
 // The next number of the sequence, 0 to 32767.
 int next_random();
+
+// ---- Text from callers for files and other nodes ----
+enum clean_rule {
+    CLEAN_PLAIN,   // printable bytes and bytes 128-255
+    CLEAN_MESSAGE, // also the kit's Ctrl-A codes, CR, LF and BEL: a message file's own form
+};
+// A copy of `text` without the bytes that a terminal could take as
+// commands: every byte below 32 and 127 is dropped, apart from what the
+// rule keeps. A caller's name, answers and messages pass this on their way
+// into a file or to another node.
+std::string clean_text(const char *text, clean_rule rule);
 
 } // namespace doorkit

@@ -1,7 +1,6 @@
 // The host's side of the kit: the drop-file formats, the host's shared
 // files (opened under the sharing rules, found whatever their case), the
-// node records, the messages between callers, user names, and the
-// operator's lines on standard error.
+// node records, the messages between callers and user names.
 #pragma once
 
 #include <cstddef>
@@ -223,35 +222,7 @@ void end_username_batch();
 // The user number of `name` (any case), or 0 when no user has it.
 std::uint16_t usernumber(const char *name);
 
-// ---- Text from callers for files and other nodes ----
-enum clean_rule {
-    CLEAN_PLAIN,   // printable bytes and bytes 128-255
-    CLEAN_MESSAGE, // also the kit's Ctrl-A codes, CR, LF and BEL: a message file's own form
-};
-// A copy of `text` without the bytes that a terminal could take as
-// commands: every byte below 32 and 127 is dropped, apart from what the
-// rule keeps. A caller's name, answers and messages pass this on their way
-// into a file or to another node.
-std::string clean_text(const char *text, clean_rule rule);
-
-// ---- The operator's lines ----
-// One line to standard error for the system operator: the program's name,
-// then the formatted text. Where standard error reaches no operator, the
-// line goes to the door's operator log instead (set_operator_log).
-void tell_operator(const char *format, ...) KIT_PRINTF(1, 2);
-// The door's own log for the operator's lines, where standard error
-// reaches nobody who reads it (error_reaches_operator() is false): `keep`
-// takes each line, `flush` runs once as the door ends through door_exit.
-// Without one such lines are left out, as the caller's line is no log.
-void set_operator_log(void (*keep)(const char *line), void (*flush)());
-// Runs the operator log's flush (door_exit does).
-void flush_operator_log();
-// One line to standard error for the one who started the program, whatever
-// the caller's line is (a wrong command line, a line that cannot be used):
-// the program's name, then the text; error_text() returns it after.
-void tell_starter(const char *format, ...) KIT_PRINTF(1, 2);
-// "<program>: <what> <path>: <the system's error text>".
-void tell_operator_failure(const char *what, const char *path, int error);
+// ---- Appends that tell the operator ----
 // append_and_close on `path`, its failure told to the operator: first why
 // the append failed, then why the cut-back failed when it did. The
 // caller's line is the caller's to tell; errno keeps the append's reason.

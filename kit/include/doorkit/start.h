@@ -1,6 +1,6 @@
 // A door's start and end: the kit's command line, start-up (the caller's
-// line, the drop file, the host's files), the errors of both, and the way
-// out through door_exit.
+// line, the drop file, the host's files), errors and the operator's lines
+// on standard error, and the way out through door_exit.
 #pragma once
 
 #include <string>
@@ -89,6 +89,24 @@ std::string help_entry(const char *lead, const std::string &text, int column);
 // the formats from the kit's rows.
 std::string dropfile_options_help(int column);
 
+// ---- The operator's lines ----
+// One line to standard error for the system operator: the program's name,
+// then the formatted text. Where standard error reaches no operator, the
+// line goes to the door's operator log instead (set_operator_log).
+void tell_operator(const char *format, ...) KIT_PRINTF(1, 2);
+// The door's own log for the operator's lines, where standard error
+// reaches nobody who reads it (error_reaches_operator() is false): `keep`
+// takes each line, `flush` runs once as the door ends through door_exit.
+// Without one such lines are left out, as the caller's line is no log.
+void set_operator_log(void (*keep)(const char *line), void (*flush)());
+// Runs the operator log's flush (door_exit does).
+void flush_operator_log();
+// One line to standard error for the one who started the program, whatever
+// the caller's line is (a wrong command line, a line that cannot be used):
+// the program's name, then the text; error_text() returns it after.
+void tell_starter(const char *format, ...) KIT_PRINTF(1, 2);
+// "<program>: <what> <path>: <the system's error text>".
+void tell_operator_failure(const char *what, const char *path, int error);
 // ---- The way out ----
 // `action` runs once when the door ends through door_exit, whatever ends
 // it: a limit, a hang-up, the host's status word, or the door's own call;

@@ -16,6 +16,10 @@
 
 namespace doorkit {
 
+// The door context and the kit's running state, which start-up fills.
+door_context door;
+kit_state kit;
+
 namespace {
 
 // A drop file that cannot be read ends the run as a start-up failure.
