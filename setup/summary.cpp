@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "doorkit/platform.h"
+#include "config_screen.h"
 #include "setup.h"
 #include "verifier.h"
 
@@ -16,29 +17,14 @@ void show_settings()
     clear_and_home();
     console_print("                Configuration Information\r\n");
     console_print("                ~~~~~~~~~~~~~~~~~~~~~~~~~\r\n");
-    print_text("            \001h\001bRun Chance: \001h\001y%.2s\r\n\001n", c.run_chance.c_str());
-    print_text("  \001h\001bLevel to Reduce User: \001h\001y%.2s\r\n\001n", c.reduce_level.c_str());
-    print_text("     \001h\001bRemove Flag set 1: \001y%.27s\r\n\001n", c.flags_remove[0].c_str());
-    print_text("     \001b\001hRemove Flag set 2: \001y%.27s\r\n\001n", c.flags_remove[1].c_str());
-    print_text("     \001b\001hRemove Flag Set 3: \001y%.27s\r\n\001n", c.flags_remove[2].c_str());
-    print_text("     \001b\001hRemove Flag Set 4: \001y%.27s\r\n\001n", c.flags_remove[3].c_str());
-    print_text("        \001b\001hFlag Add Set 1: \001y%.27s\r\n\001n", c.flags_add[0].c_str());
-    print_text("        \001b\001hFlag Add Set 2: \001y%.27s\r\n\001n", c.flags_add[1].c_str());
-    print_text("        \001b\001hFlag Add Set 3: \001y%.27s\r\n\001n", c.flags_add[2].c_str());
-    print_text("        \001b\001hFlag Add Set 4: \001y%.27s\r\n\001n", c.flags_add[3].c_str());
-    print_text("     \001b\001hExemption Add Set: \001y%.27s\r\n\001n", c.exempt_add.c_str());
-    print_text("  \001b\001hExemption Remove Set: \001y%.27s\r\n\001n", c.exempt_remove.c_str());
-    print_text("   \001b\001hRestriction Add Set: \001y%.27s\r\n\001n", c.restrict_add.c_str());
-    print_text("\001b\001hRestriction Remove Set: \001y%.27s\r\n\001n", c.restrict_remove.c_str());
-    print_text("        \001b\001hRemove Credits: \001y%.10s\r\n\001n", c.credits.c_str());
-    print_text("   \001b\001hNotify Message Path: \001y%s\r\n\001n", c.notify_path.c_str());
     std::uint16_t number = user_number_value(c.notify_user.c_str());
     fixed_text<25> name;
     if (door.board.user_names)
         name.assign(username(number));
-    print_text("        \001b\001hUser to Notify: \001y#%d %s\r\n\001n", number, name.c_str());
-    print_text("         \001b\001hLog File Path: \001y%s\r\n\001n", c.log_dir.c_str());
-    print_text("\001b\001hSecurity level to Skip: \001y%.2s\r\n\001n", c.skip_level.c_str());
+    std::string skip = std::string(c.skip_level.c_str()).substr(0, 2);
+    show_config_lines(c, {.notice = c.notify_path.c_str(), .notify_user = number, .notify_name = name.c_str(),
+                          .log = c.log_dir.c_str(), .skip_level = skip.c_str()},
+                      23);
     print_text("      \001b\001hQuestions to Ask: \001y%.3s\r\n\001n", c.questions.c_str());
     if (!door.board.reads_account_changes)
         print_text("\001b\001h(The level to reduce to, the flags, exemptions, restrictions and credits\r\n"

@@ -6,6 +6,7 @@
 
 #include "config_file.h"
 #include "doorkit/platform.h"
+#include "config_screen.h"
 #include "verifier.h"
 
 using namespace doorkit;
@@ -215,26 +216,14 @@ void show_configuration()
     const quizgate_config &c = verifier_run.config;
     clear_screen();
     put_text("\001r\001hDEBUG MODE \001bSysOp Configuration Info\r\n\001n");
-    print_text("\001h\001bRun Chance: \001h\001y%.2s\r\n\001n", c.run_chance.c_str());
-    print_text("\001h\001bLevel to Reduce User: \001h\001y%.2s\r\n\001n", c.reduce_level.c_str());
-    print_text("\001h\001bRemove Flag set 1: \001y%.27s\r\n\001n", c.flags_remove[0].c_str());
-    print_text("\001b\001hRemove Flag set 2: \001y%.27s\r\n\001n", c.flags_remove[1].c_str());
-    print_text("\001b\001hRemove Flag Set 3: \001y%.27s\r\n\001n", c.flags_remove[2].c_str());
-    print_text("\001b\001hRemove Flag Set 4: \001y%.27s\r\n\001n", c.flags_remove[3].c_str());
-    for (int i = 0; i < 4; ++i)
-        print_text("\001b\001hFlag Add Set %d: \001y%.27s\r\n\001n", i + 1, c.flags_add[i].c_str());
-    print_text("\001b\001hExemption Add Set: \001y%.27s\r\n\001n", c.exempt_add.c_str());
-    print_text("\001b\001hExemption Remove Set: \001y%.27s\r\n\001n", c.exempt_remove.c_str());
-    print_text("\001b\001hRestriction Add Set: \001y%.27s\r\n\001n", c.restrict_add.c_str());
-    print_text("\001b\001hRestriction Remove Set: \001y%.27s\r\n\001n", c.restrict_remove.c_str());
-    print_text("\001b\001hRemove Credits: \001y%.10s\r\n\001n", c.credits.c_str());
     const char *notice = verifier_run.asked.notice_name.empty() ? c.notify_path.c_str() : verifier_run.asked.notice_name.c_str();
-    print_text("\001b\001hNotify Message Path: \001y%s\r\n\001n", notice);
-    int notify = static_cast<int>(parse_number(c.notify_user.c_str()));
-    print_text("\001b\001hUser to Notify: \001y#%d %s\r\n\001n", notify,
-               username(static_cast<std::uint16_t>(notify)));
-    print_text("\001b\001hLog File Path: \001y%s\r\n\001n", log_file_path(c).c_str());
-    print_text("\001b\001hSecurity level to Skip: \001y%d\r\n\001n", skip_level_value(c));
+    auto notify = static_cast<std::uint16_t>(parse_number(c.notify_user.c_str()));
+    fixed_text<25> name;
+    name.assign(username(notify));
+    std::string skip = std::to_string(skip_level_value(c));
+    show_config_lines(c, {.notice = notice, .notify_user = notify, .notify_name = name.c_str(),
+                          .log = log_file_path(c).c_str(), .skip_level = skip.c_str()},
+                      0);
     print_text("\001b\001hWrong Answer Message: %s\r\n", c.wrong_msg.c_str());
     print_text("\001b\001hFAILED Message: %s\r\n", c.failed_msg.c_str());
 }
