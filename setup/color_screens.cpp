@@ -4,6 +4,7 @@
 // summary. Explanations go out by plain console output, previews through
 // the kit's output so that their Ctrl-A codes take effect.
 #include "setup.h"
+#include "verifier.h"
 
 using namespace doorkit;
 
@@ -63,10 +64,8 @@ void preview_header_line_3(const char *lead, const char *tail)
 void preview_prompts()
 {
     const quizgate_config c = as_the_door_reads();
-    const char *colour = c.prompt_color.c_str();
-    print_text("\r\n%sPlease Enter Last 4 Digits \001w%.8s \001w", colour, door.caller_phone.c_str());
-    print_text("\r\n%sPlease Enter Your ZIP CODE\001w: \001y", colour);
-    print_text("\r\n%sPlease Enter Your Birthdate (MM/DD/YY) : ", colour);
+    for (int letter = 0; const question_row *row = question_at(letter); ++letter)
+        row->show_prompt("\r\n", c.prompt_color.c_str());
 }
 
 void preview_notice()

@@ -28,12 +28,18 @@ bool has_content(const char *text)
 // of the field, then the four digits asked for.
 const char *phone_digits() { return door.caller_phone.len() > 8 ? door.caller_phone.c_str() + 8 : ""; }
 
-void prompt_phone()
+void prompt_phone(const char *lead, const char *colour)
 {
-    print_text("\n\r%sPlease Enter Last 4 Digits \001w%.8s \001w", prompt_colour(), door.caller_phone.c_str());
+    print_text("%s%sPlease Enter Last 4 Digits \001w%.8s \001w", lead, colour, door.caller_phone.c_str());
 }
-void prompt_zip() { print_text("\r\n%sPlease Enter Your ZIP CODE\001w: \001y", prompt_colour()); }
-void prompt_birth() { print_text("\r\n%sPlease Enter Your Birthdate (MM/DD/YY) : ", prompt_colour()); }
+void prompt_zip(const char *lead, const char *colour)
+{
+    print_text("%s%sPlease Enter Your ZIP CODE\001w: \001y", lead, colour);
+}
+void prompt_birth(const char *lead, const char *colour)
+{
+    print_text("%s%sPlease Enter Your Birthdate (MM/DD/YY) : ", lead, colour);
+}
 
 void complain_phone() { print_text("\n\r%sMake Sure at Least 4 Digits are Entered", prompt_colour()); }
 void complain_zip() { print_text("\n\r%sMake Sure Proper Format Was Entered", prompt_colour()); }
@@ -76,6 +82,7 @@ const question_row rows[] = {
     {.kind = QUESTION_PHONE,
      .asked = "Please Enter Last 4 Digits",
      .show_prompt = prompt_phone,
+     .prompt_lead = "\n\r",
      .show_complaint = complain_phone,
      .width = 4,
      .mode = MODE_FIELD | MODE_KEEP_TEXT,
@@ -90,6 +97,7 @@ const question_row rows[] = {
     {.kind = QUESTION_ZIP,
      .asked = "Please Enter Your Zip Code",
      .show_prompt = prompt_zip,
+     .prompt_lead = "\r\n",
      .show_complaint = complain_zip,
      .width = 10,
      .mode = MODE_FIELD | MODE_KEEP_TEXT | MODE_UPPER,
@@ -107,6 +115,7 @@ const question_row rows[] = {
     {.kind = QUESTION_BIRTH,
      .asked = "Please Enter Your Birthdate",
      .show_prompt = prompt_birth,
+     .prompt_lead = "\r\n",
      .show_complaint = complain_birth,
      .width = 8,
      .mode = MODE_FIELD | MODE_KEEP_TEXT | MODE_UPPER,
@@ -144,7 +153,7 @@ void read_answer(const question_row &row, fixed_text<10> &answer)
     verifier_run.asked.asking = row.kind;
     set_exit_action(log_leaving_caller);
     for (;;) {
-        row.show_prompt();
+        row.show_prompt(row.prompt_lead, prompt_colour());
         answer.clear();
         edit_line(answer.data(), row.width, row.mode);
         if (row.has_form(answer.c_str()))

@@ -141,7 +141,10 @@ void report_unasked(const char *letters);
 struct question_row {
     question_kind kind;
     const char *asked;             // the log's "Quizgate Asked:" text
-    void (*show_prompt)();         // the prompt before the field
+    // The prompt before the field, after `lead`, in `colour`; the installer
+    // previews it with the colour being chosen.
+    void (*show_prompt)(const char *lead, const char *colour);
+    const char *prompt_lead;       // what the door writes before the prompt
     void (*show_complaint)();      // after an answer without the question's form
     int width;                     // the field's width
     std::uint16_t mode;            // the field's edit_line mode
