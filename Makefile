@@ -12,7 +12,7 @@ FUZZ_TARGETS = dropfile door_sys door32_sys dorinfo_def chain_txt telnet config_
 # make test's short run of every target, seconds each.
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: all build test test-packages install demo demo-setup bench fuzz fuzz-run fuzz-smoke clean
+.PHONY: all build test test-packages install deb demo demo-setup bench fuzz fuzz-run fuzz-smoke clean
 
 all: build
 
@@ -44,6 +44,14 @@ install:
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUIZGATE_INSTALL_ONLY=ON
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	cmake --install $(INSTALL_BUILD) --strip --prefix $(PREFIX)
+
+# A Debian package (CPack) of what `make install` installs, from the same
+# Release build, under /usr: $(INSTALL_BUILD)/quizgate_VERSION_ARCH.deb.
+deb:
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUIZGATE_INSTALL_ONLY=ON
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	cd $(INSTALL_BUILD) && cpack -G DEB
+	@ls $(INSTALL_BUILD)/*.deb
 
 demo: build
 	@rm -rf $(DEMO_BOARD) # made anew, also over a board of an older build
