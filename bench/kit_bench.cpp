@@ -15,7 +15,7 @@
 //   - the node list's time and system calls at 4 and 250 nodes;
 //   - the second page of a 250-node list on a TCP socket with Nagle on.
 // Each figure is printed beside its target, then all of them as the
-// README's table. The benchmark reports; it never fails.
+// table in docs/performance.md. The benchmark reports; it never fails.
 //
 //   kit-bench [--idle SECONDS] [--door PATH]
 #include <algorithm>
