@@ -5,6 +5,11 @@
 // shown, and for the text that follows a given point of the output.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
 #include <poll.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -177,6 +182,21 @@ inline int cursor_column(const pty_session &s)
     return pos.col;
 }
 
+// The noon of a day the tests' stopped clock shows (UTC): the birth-date
+// rules judge dates against it.
+inline constexpr long long noon_25_june_2026 = 1782388800;
+
+// A shell script that records its arguments' count and the QUIZGATE_
+// variables of its environment in `record`, then exits with `status`.
+inline std::string recording_hook(const std::string &path, const std::string &record, int status)
+{
+    write_file(path, "#!/bin/sh\n"
+                     "{ echo \"args=$#\"; /usr/bin/env | /usr/bin/sort | /bin/grep '^QUIZGATE_'; } > '" +
+                         record + "'\nexit " + std::to_string(status) + "\n");
+    chmod(path.c_str(), 0700);
+    return path;
+}
+
 class QuestionRun : public DoorTest {
 protected:
     // Every caller is asked, and only `question`.
@@ -184,6 +204,60 @@ protected:
     {
         options.config[cfg_run_chance] = "1";
         options.config[cfg_questions] = only_question(question);
+    }
+
+    // A node with DOOR.SYS only (no NODE.DAB, USER/NAME.DAT or MSGS/), every
+    // caller asked the telephone question, standard error the host's log.
+    void on_a_door_sys_node()
+    {
+        ask_only(1);
+        options.xtrn_dat = false;
+        options.door_sys = true;
+        options.host_files = false;
+        stderr_path = root + "stderr.log";
+    }
+
+    // That node for a host that writes the same telephone number for every
+    // caller (123-456-7890), and `birth` as the birth date; the telephone
+    // and birth-date questions configured.
+    void placeholder_board(const std::string &birth)
+    {
+        on_a_door_sys_node();
+        options.config[cfg_questions] = "YNY";
+        options.door_sys_drop.home_phone = "123-456-7890";
+        options.door_sys_drop.work_phone = "123-456-7890";
+        options.door_sys_drop.birth = birth;
+        build_board();
+    }
+
+    std::string operator_log() const { return read_file(stderr_path); }
+
+    std::string record_path() const { return root + "hook-record.txt"; }
+
+    // The host clears the screen when the door ends, so the verdict stays
+    // on it behind the kit's pause: the door still runs there, and ends at a
+    // key with the run's exit code. -2 when no pause came, -3 when the door
+    // had ended before the key.
+    int end_at_the_pause(pty_session &s, std::size_t from, int timeout_ms = session_timeout_ms)
+    {
+        if (!wait_for_after(s, from, "[Hit a key] ", timeout_ms))
+            return -2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!still_running(s))
+            return -3;
+        send_keys(s, " ");
+        return wait_exit(s);
+    }
+
+    // A right answer; the exit code once the pause after "Congratulations"
+    // is answered.
+    int pass_with(pty_session &s, const char *answer)
+    {
+        std::size_t from = s.raw.size();
+        send_keys(s, answer);
+        if (!wait_for_after(s, from, "Congratulations"))
+            return -2;
+        return end_at_the_pause(s, from);
     }
 
     std::string moduser_path() const { return board.node_dir + "MODUSER.DAT"; }

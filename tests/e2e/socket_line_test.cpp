@@ -87,11 +87,7 @@ protected:
     void SetUp() override
     {
         QuestionRun::SetUp();
-        ask_only(1);
-        options.xtrn_dat = false;
-        options.door_sys = true;
-        options.host_files = false;
-        stderr_path = root + "stderr.log";
+        on_a_door_sys_node();
     }
 
     // A socket pair: the caller's end here, the host's end inherited by

@@ -300,6 +300,19 @@ TEST_F(AskOnce, MismatchKeepsAnEarlierPass)
 // it wrote stay on disk for the parent to read.
 class QuestionRun : public ::testing::Test {
 protected:
+    // The notice and the log of a caller who answered the telephone
+    // question 1111, then 2222.
+    void expect_phone_failure_recorded()
+    {
+        EXPECT_EQ(read_file(notice()),
+                  "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
+                  "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
+                  "\001h\001g    And Expected \001h\001w4567 \001h\001gBut User Answered \001h\001w2222\r\n\r\n");
+        EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
+                                    "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
+                                    "    And Expected 4567 But User Answered 2222\r\n" + call_line(1, 7));
+    }
+
     void SetUp() override
     {
         install_fake_platform();
@@ -418,13 +431,7 @@ TEST_F(QuestionRun, TwoWrongAnswers)
     EXPECT_EXIT((start(QUESTION_PHONE, "1111\r2222\r"), run_questions()), ::testing::ExitedWithCode(0),
                 output_is(expected));
     EXPECT_EQ(read_file(moduser()), "-1000\r\n10\r\n\r\nA\r\n" + repeated("\r\n", 11) + "B\r\n");
-    EXPECT_EQ(read_file(notice()),
-              "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
-              "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
-              "\001h\001g    And Expected \001h\001w4567 \001h\001gBut User Answered \001h\001w2222\r\n\r\n");
-    EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
-                                "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                "    And Expected 4567 But User Answered 2222\r\n" + call_line(1, 7));
+    expect_phone_failure_recorded();
 }
 
 TEST_F(QuestionRun, NoQuestionAsksAndWritesNothing)
@@ -523,13 +530,7 @@ TEST_F(QuestionRun, SysopInDebugModeFailsTwice)
                 output_is(phone_prompt() + typed("1111") + try_again + reset + phone_prompt() + typed("2222") +
                           failure + display + pause + the_end));
     EXPECT_FALSE(path_exists(moduser()));
-    EXPECT_EQ(read_file(notice()),
-              "\001h\001rUser \001h\001yJOHN CALLER \001h\001rFailed Corvane Information Verifier\r\n"
-              "\001h\001c    Quizgate Asked: \001h\001wPlease Enter Last 4 Digits\r\n"
-              "\001h\001g    And Expected \001h\001w4567 \001h\001gBut User Answered \001h\001w2222\r\n\r\n");
-    EXPECT_EQ(masked_log(read_file(log())), "User JOHN CALLER Failed Corvane Information Verifier\r\n"
-                                "    Quizgate Asked: Please Enter Last 4 Digits\r\n"
-                                "    And Expected 4567 But User Answered 2222\r\n" + call_line(1, 7));
+    expect_phone_failure_recorded();
 }
 
 TEST_F(QuestionRun, SysopPassingInDebugModeSeesTheDisplayThenCongratulations)
