@@ -93,6 +93,7 @@ int connect_line(const char *target);
 // caller's is (errno set otherwise: ENOTSOCK, ESOCKTNOSUPPORT for another
 // kind of socket, ENOTCONN for a listening one).
 bool is_connected_stream_socket(int fd);
+// What the caller's line is now.
 line_kind callers_line_kind();
 // True when the caller's line speaks UTF-8 (--utf8, QUIZGATE_UTF8).
 bool callers_line_utf8();
@@ -123,6 +124,7 @@ inline constexpr std::uint16_t yield_version = 0x0100;
 
 // Console breaks seen so far; the millisecond wait ends when it changes.
 std::uint32_t console_break_count();
+// Counts one console break (the SIGINT handler does).
 void note_console_break();
 
 // ---- Buffered writer shared by both output routes ----
@@ -145,7 +147,9 @@ void console_key();
 // The host's 16-bit status word: 0x8000 while the caller is connected.
 std::uint16_t host_status_word(std::uint32_t address);
 
-// ---- BIOS tick counter (1193182/65536 ticks a second) ----
+// ---- The tick counter (1193182/65536 ticks a second) ----
+// Ticks of the monotonic clock, as the waits and the random seed count
+// time.
 std::uint32_t bios_ticks();
 // Nanoseconds from now until the next tick boundary.
 std::int64_t ns_to_next_tick();
