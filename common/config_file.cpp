@@ -101,7 +101,7 @@ void convert_shared_lines(const cfg_raw_lines &raw, quizgate_config &c)
     cut_then_trim(c.exempt_remove, l[12], 27);
     cut_then_trim(c.restrict_remove, l[13], 27);
     cut_then_trim(c.credits, l[14], 10);
-    cut_then_trim(c.questions, l[19], 3);
+    cut_then_trim(c.questions, l[19], cfg_question_letters);
     for (int i = 0; i < 3; ++i) {
         read_pair_line(l[20 + i], c.header_color_a[i], c.header_color_b[i]);
         read_pair_line(l[24 + i], c.notice_color_a[i], c.notice_color_b[i]);

@@ -10,6 +10,9 @@
 
 
 inline constexpr int cfg_line_count = 29;
+// Line 20's letters: one for each question kind of the door's question
+// table (which checks that it has as many rows).
+inline constexpr int cfg_question_letters = 5;
 inline constexpr const char *cfg_file_name = "QUIZGATE.CFG";
 // QUIZGATE.CFG in the current directory, whatever the case of its name.
 inline doorkit::path_text cfg_file_path() { return doorkit::host_path("", cfg_file_name); }
@@ -81,7 +84,9 @@ struct quizgate_config {
     // Line 19: the door takes the whole line as its number, the installer
     // two characters.
     cfg_line skip_level;
-    doorkit::fixed_text<3> questions;        // line 20: Y or N for phone, ZIP code, birth date
+    // Line 20: Y or N for each question kind in the question table's order
+    // (phone, ZIP code, birth date, real name, city).
+    doorkit::fixed_text<cfg_question_letters> questions;
     colour_text header_color_a[3];  // lines 21-23
     colour_text header_color_b[3];
     colour_text prompt_color;       // line 24

@@ -1,7 +1,11 @@
 // Screens 1 to 7 of a pass: the numbers, flags, exemptions, restrictions,
 // credits, the two directories, the user to notify, the skip level and the
 // three questions. Explanations and labels go out by plain console output.
+#include <cstring>
+#include <string>
+
 #include "setup.h"
+#include "verifier.h"
 
 using namespace doorkit;
 
@@ -254,42 +258,57 @@ void edit_question(const char *label, char start)
 
 // A question the board cannot ask (its drop file holds no such answer) is
 // not offered: the letter stays as it is (N where there is none, so that
-// the later ones keep their places), and the screen says why.
-void keep_question(const char *label, char start, const char *value_name)
+// the later ones keep their places), and the screen says why. True when
+// the N stands for no letter at all.
+bool keep_question(const char *label, char start, const char *value_name)
 {
     char letter = start ? start : 'N';
     console_print("%s %c\r\n", label, letter);
     console_print("  (not asked on this board: its drop file holds no %s)\r\n", value_name);
     setup_config.questions.append_char(letter);
+    return start == '\0';
 }
 
-// One question: asked where the board holds its answer, else kept.
-void question(const char *label, char start, bool board_holds, const char *value_name)
+// One question: asked where the board holds its answer, else kept. True
+// when it added an N for a letter the file did not have.
+bool question(const char *label, char start, bool board_holds, const char *value_name)
 {
-    if (board_holds || door.local_mode)
+    if (board_holds || door.local_mode) {
         edit_question(label, start);
-    else
-        keep_question(label, start, value_name);
+        return false;
+    }
+    return keep_question(label, start, value_name);
 }
+
+// The question labels end at this column, the first one's length.
+constexpr std::size_t question_label_end = 47;
 
 // The letters are taken by position, whatever they are, as the verifier
-// reads them; an empty answer moves the later ones forward.
+// reads them; an empty answer moves the later ones forward. One question
+// a kind of the question table, its label right-aligned.
 void screen_questions()
 {
-    const board_description &b = door.board;
     do {
-        fixed_text<3> before = setup_config.questions;
+        decltype(setup_config.questions) before = setup_config.questions;
         clear_and_home();
         put_text("\001n");
         console_print("Enter 'y' or 'n' for each of the questions you want to ask.\r\n");
         setup_config.questions.clear();
-        question("\r\nASK USER FOR LAST FOUR DIGITS OF PHONE NUMBER?:", before.s[0], b.holds_phone,
-                 "telephone number");
-        question("                ASK USER FOR 5 DIGIT ZIP CODE?:", before.len() > 1 ? before.s[1] : '\0',
-                 b.holds_zip, "ZIP code");
-        question("                      ASK USER FOR BIRTH DATE?:", before.len() > 2 ? before.s[2] : '\0',
-                 b.holds_birth, "birth date");
-        console_print("\r\nQuestions = %.3s ", setup_config.questions.c_str());
+        // The letters up to the last one the file or the operator gave: an
+        // N that only holds a place at the end is left out again.
+        std::size_t given = 0;
+        for (int i = 0; const question_row *row = question_at(i); ++i) {
+            std::size_t length = std::strlen(row->setup_label);
+            std::string label = (i == 0 ? "\r\n" : "") +
+                                std::string(length < question_label_end ? question_label_end - length : 0, ' ') +
+                                row->setup_label;
+            char start = i < static_cast<int>(before.len()) ? before.s[i] : '\0';
+            if (!question(label.c_str(), start, board_holds(door.board, row->datum), row->value_name) ||
+                i < question_letters_required)
+                given = setup_config.questions.len();
+        }
+        setup_config.questions.assign(setup_config.questions.c_str(), given);
+        console_print("\r\nQuestions = %s ", setup_config.questions.c_str());
     } while (!ask_default_yes("\r\n\r\n\001y\001hIs This Correct?\001g"));
 }
 

@@ -25,7 +25,7 @@ void show_settings()
     show_config_lines(c, {.notice = c.notify_path.c_str(), .notify_user = number, .notify_name = name.c_str(),
                           .log = c.log_dir.c_str(), .skip_level = skip.c_str()},
                       23);
-    print_text("      \001b\001hQuestions to Ask: \001y%.3s\r\n\001n", c.questions.c_str());
+    print_text("      \001b\001hQuestions to Ask: \001y%s\r\n\001n", c.questions.c_str());
     if (!door.board.reads_account_changes)
         print_text("\001b\001h(The level to reduce to, the flags, exemptions, restrictions and credits\r\n"
                    "are not used on this board.)\r\n\001n");

@@ -34,14 +34,14 @@ std::vector<std::string> door_sys_lines(const door_sys_values &v)
 {
     std::vector<std::string> lines = {
         "COM0:", "38400", "8", std::to_string(v.node), "Y", "Y", "N", "N", "N", v.caller_name,
-        "SPRINGFIELD, IL", v.home_phone, v.work_phone, "SECRET", v.level, "12", v.last_call, v.seconds_left,
+        v.city, v.home_phone, v.work_phone, "SECRET", v.level, "12", v.last_call, v.seconds_left,
         v.minutes_left, v.graphics, v.rows, "N", "1,2", "1", "12/31/99", v.user_number, "Z", "0", "0", "0",
         "9999",
     };
     if (!v.long_form)
         return lines;
     const std::vector<std::string> long_lines = {
-        v.birth, "/bbs/data/", "/bbs/gen/", v.sysop_name, "JOHNNY", "00:00", "Y", "N", "Y", "7", "0",
+        v.birth, "/bbs/data/", "/bbs/gen/", v.sysop_name, v.alias, "00:00", "Y", "N", "Y", "7", "0",
         "12/21/26", "06:00", "05:00", "9999", "0", "0", "0", "A comment", "3", "10",
     };
     lines.insert(lines.end(), long_lines.begin(), long_lines.end());
@@ -60,7 +60,7 @@ std::vector<std::string> dorinfo_lines(const door_sys_values &v)
     std::size_t space = v.caller_name.find(' ');
     std::string first = v.caller_name.substr(0, space);
     std::string last = space == std::string::npos ? "" : v.caller_name.substr(space + 1);
-    return {"The Sample Board", "SAM", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0", first, last, "SPRINGFIELD, IL",
+    return {"The Sample Board", "SAM", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0", first, last, v.city,
             v.graphics == "GR" ? "1" : "0", v.level, v.minutes_left, "-1"};
 }
 

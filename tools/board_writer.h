@@ -66,6 +66,8 @@ struct door_sys_values {
     std::string user_number = "7";           // line 26
     std::string birth = "04/15/71";          // line 32, long form only
     std::string sysop_name = "SAM SYSOP";    // line 35, long form only
+    std::string alias = "JOHNNY";            // line 36, long form only
+    std::string city = "SPRINGFIELD, IL";    // line 11
     bool long_form = true;                   // 52 lines, else 31
 };
 

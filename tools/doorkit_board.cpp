@@ -86,12 +86,12 @@ std::string format_options()
     return list;
 }
 
-// The names of the formats whose row says `what`.
-std::string formats_where(bool dropfile_format_row::*what)
+// The names of the formats whose row `what` is true of.
+std::string formats_where(bool (*what)(const dropfile_format_row &row))
 {
     std::string list;
     for (const dropfile_format_row *row : board_formats())
-        if (row->*what)
+        if (what(*row))
             list += (list.empty() ? "" : ", ") + std::string(row->format_name);
     return list;
 }
@@ -131,8 +131,10 @@ void show_help()
                 "  --rows N        the caller's screen rows (default 24)\n"
                 "  --lower-case    every file name in lower case\n"
                 "  -h, --help      show this text\n",
-                formats_where(&dropfile_format_row::holds_zip).c_str(),
-                formats_where(&dropfile_format_row::host_files_required).c_str());
+                formats_where([](const dropfile_format_row &row) {
+                    return (row.holds & doorkit::datum_bit(doorkit::DATUM_ZIP)) != 0;
+                }).c_str(),
+                formats_where([](const dropfile_format_row &row) { return row.host_files_required; }).c_str());
 }
 
 bool fail(const char *what, const char *value)

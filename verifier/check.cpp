@@ -106,7 +106,7 @@ bool check_drop_file()
     show_drop_file_lines();
     if (std::strcmp(door.answers_path.c_str(), door.dropfile_path.c_str()) != 0)
         say("the caller's answers from %s, which names the same caller", door.answers_path.c_str());
-    if (door.board.answers_beside && !door.board.holds_phone)
+    if (door.board.answers_beside && !board_holds(door.board, DATUM_PHONE))
         say("no %s of the same caller beside it: no telephone number or birth date", door.board.answers_beside);
     if (file_exists(host_path(door.node_path.c_str(), "INTRCRVN.DAT").c_str()) && door.board.host_files_required)
         say("INTRCRVN.DAT is there (the door reads and deletes it)");
@@ -239,11 +239,9 @@ bool check_config()
     trim_line(skip.data());
     if (!is_signed_number(skip.c_str()))
         stop("line 19, the level to skip, is no number: \"%s\"", skip.c_str());
-    bool letters = c.questions.len() == 3;
-    for (std::size_t i = 0; i < c.questions.len(); ++i)
-        letters = letters && std::strchr("YNyn", c.questions.c_str()[i]);
-    if (!letters)
-        stop("line 20, the questions, is not three letters Y or N: \"%s\"", c.questions.c_str());
+    if (!question_letters_valid(c.questions.c_str()))
+        stop("line 20, the questions, is not %d to %d letters Y or N: \"%s\"", question_letters_required,
+             question_kinds, c.questions.c_str());
     say("run chance 1 in %d, level to skip %d, questions %s", run_chance_value(c.run_chance.c_str()),
         skip_level_value(c), c.questions.c_str());
     return true;
@@ -254,9 +252,9 @@ bool check_questions()
 {
     heading("Questions");
     bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        const question_row *row = question_at(i);
-        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(verifier_run.config.questions.c_str()[i])));
+    for (int i = 0; const question_row *row = question_at(i); ++i) {
+        const auto &letters = verifier_run.config.questions;
+        char letter = i < static_cast<int>(letters.len()) ? static_cast<char>(std::toupper(static_cast<unsigned char>(letters.s[i]))) : 'N';
         unasked_reason reason = why_unasked(*row);
         if (letter != 'Y')
             say("%s question: not configured", row->value_name);
@@ -267,7 +265,7 @@ bool check_questions()
         else if (reason == NONE_FOR_CALLER)
             say("%s question: cannot be asked, none for this caller", row->value_name);
         else {
-            fixed_text<10> expected;
+            answer_value expected;
             row->expected(expected);
             say("%s question: can be asked, the answer is \"%s\"", row->value_name, expected.c_str());
             any = true;

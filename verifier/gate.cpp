@@ -1,5 +1,6 @@
 // Whether this caller is asked at all, and which question.
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 
 #include "config_file.h"
@@ -70,7 +71,7 @@ void run_gate(int r)
     }
     seed_random(static_cast<unsigned>(platform.now_seconds() & 0xFFFF));
     if (debug)
-        print_text("Question = %.3s", verifier_run.config.questions.c_str());
+        print_text("Question = %s", verifier_run.config.questions.c_str());
     verifier_run.asked.question = choose_question(verifier_run.config.questions.c_str(), answers_held());
     if (verifier_run.asked.question == QUESTION_NONE)
         report_unasked(verifier_run.config.questions.c_str());
@@ -81,22 +82,33 @@ void run_gate(int r)
 held_answers answers_held()
 {
     held_answers held;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < question_kinds; ++i)
         held.present[i] = question_at(i)->held();
     return held;
 }
 
-question_kind choose_question(const char *letters, const held_answers &held)
+bool question_letters_valid(const char *letters)
 {
-    question_kind possible[3];
-    int count = 0;
-    for (int i = 0; i < 3; ++i) {
+    int count = static_cast<int>(std::strlen(letters));
+    if (count < question_letters_required || count > question_kinds)
+        return false;
+    for (int i = 0; i < count; ++i) {
         int letter = std::toupper(static_cast<unsigned char>(letters[i]));
         if (letter != 'Y' && letter != 'N')
-            return QUESTION_NONE; // also a field shorter than three letters
-        if (letter == 'Y' && held.present[i])
-            possible[count++] = question_at(i)->kind;
+            return false;
     }
+    return true;
+}
+
+question_kind choose_question(const char *letters, const held_answers &held)
+{
+    if (!question_letters_valid(letters))
+        return QUESTION_NONE;
+    question_kind possible[question_kinds];
+    int count = 0;
+    for (int i = 0; letters[i]; ++i)
+        if (std::toupper(static_cast<unsigned char>(letters[i])) == 'Y' && held.present[i])
+            possible[count++] = question_at(i)->kind;
     if (count == 0)
         return QUESTION_NONE;
     if (count == 1)

@@ -9,19 +9,18 @@ using namespace doorkit;
 
 void make_up_local_answers()
 {
-    door.caller_phone.assign("555-123-4567");
-    door.caller_birth.assign("04/15/71");
-    door.caller_zip.assign("10001");
-    door.board.holds_phone = true;
-    door.board.holds_birth = true;
-    door.board.holds_zip = true;
+    for (int i = 0; const question_row *row = question_at(i); ++i) {
+        set_caller_datum(row->datum, row->local_value);
+        door.board.holds = static_cast<std::uint8_t>(door.board.holds | datum_bit(row->datum));
+    }
 }
 
 void show_local_answers()
 {
     put_text("\001h\001mLocal mode\001w: no board, nothing is written. The made-up answers:\r\n");
-    print_text("\001h\001mtelephone \001w%s\001m, ZIP code \001w%s\001m, birth date \001w%s\r\n\001n",
-               door.caller_phone.c_str(), door.caller_zip.c_str(), door.caller_birth.c_str());
+    for (int i = 0; const question_row *row = question_at(i); ++i)
+        print_text("\001h\001m  %s: \001w%s\r\n", row->value_name, row->local_value);
+    put_text("\001n");
 }
 
 bool local_mode_writes_nothing(const char *what)

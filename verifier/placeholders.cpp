@@ -96,7 +96,28 @@ const char *host_constant(const std::string &birth)
     return nullptr;
 }
 
+// What hosts write as the town of a caller who gave none: no one lives
+// there, whichever host wrote it.
+struct town_value {
+    const char *town; // as the host writes it, any case
+    const char *why;
+};
+const town_value made_up_towns[] = {
+    {"Somewhere, The World", "Envy's value for a caller without one"},
+};
+
 } // namespace
+
+const char *city_placeholder(const char *city)
+{
+    std::string trimmed = city;
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ')
+        trimmed.pop_back();
+    for (const town_value &v : made_up_towns)
+        if (strcasecmp(trimmed.c_str(), v.town) == 0)
+            return v.why;
+    return nullptr;
+}
 
 const char *phone_placeholder(const char *phone)
 {
@@ -146,9 +167,7 @@ const char *birth_placeholder(const char *stored, std::int64_t now)
 
 unasked_reason why_unasked(const question_row &row)
 {
-    const board_description &b = door.board;
-    bool holds = row.kind == QUESTION_PHONE ? b.holds_phone : row.kind == QUESTION_ZIP ? b.holds_zip : b.holds_birth;
-    if (!holds)
+    if (!board_holds(door.board, row.datum))
         return FORMAT_HOLDS_NONE;
     if (row.made_up())
         return VALUE_MADE_UP;
@@ -157,7 +176,7 @@ unasked_reason why_unasked(const question_row &row)
 
 void report_unasked(const char *letters)
 {
-    for (int i = 0; i < 3 && letters[i]; ++i) {
+    for (int i = 0; i < question_kinds && letters[i]; ++i) {
         const question_row *row = question_at(i);
         if (!row || std::toupper(static_cast<unsigned char>(letters[i])) != 'Y')
             continue;

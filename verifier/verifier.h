@@ -12,7 +12,23 @@
 
 inline constexpr const char *verifier_version = "2.01";
 
-enum question_kind { QUESTION_NONE = 0, QUESTION_PHONE = 1, QUESTION_ZIP = 2, QUESTION_BIRTH = 3 };
+// The question kinds, in the order of their letters on QUIZGATE.CFG line
+// 20 (the question table's order).
+enum question_kind {
+    QUESTION_NONE = 0,
+    QUESTION_PHONE = 1,
+    QUESTION_ZIP = 2,
+    QUESTION_BIRTH = 3,
+    QUESTION_REAL_NAME = 4,
+    QUESTION_CITY = 5,
+};
+// How many kinds there are: a letter each on line 20.
+inline constexpr int question_kinds = cfg_question_letters;
+// The letters a line 20 must hold at least: those of the first three kinds,
+// as files written before the others came hold them.
+inline constexpr int question_letters_required = 3;
+// An answer and a value of the board's, as the door compares and logs them.
+using answer_value = doorkit::fixed_text<40>;
 
 // ---- The run's state ----
 // What the door's command line asks for, beside the kit's options.
@@ -35,8 +51,8 @@ struct verifier_asked {
     bool second_try;           // ... at its second try
     std::uint8_t passed;
     doorkit::fixed_text<39> asked_text;
-    doorkit::fixed_text<10> expected_text;
-    doorkit::fixed_text<10> answer_text;
+    answer_value expected_text;
+    answer_value answer_text;
     // The notice's file name once a failure has built it (the debug screen
     // shows it in place of the directory); empty before.
     doorkit::fixed_text<doorkit::path_text::capacity() + 8> notice_name;
@@ -109,22 +125,27 @@ gate_outcome decide_gate(bool debug, int r, int skip_level, int caller_level);
 void run_gate(int r);
 
 // ---- Question selection ----
-// Whether the board holds an answer to each question (index 0 phone,
-// 1 ZIP code, 2 birth date).
+// Whether the board holds an answer to each question, in the table's
+// order.
 struct held_answers {
-    bool present[3];
+    bool present[question_kinds];
 };
+// Whether `letters` (line 20) can select questions: the first
+// question_letters_required letters there, each letter Y or N (either
+// case); a kind whose letter is missing is off.
+bool question_letters_valid(const char *letters);
 held_answers answers_held();
 // Picks among the questions that the letters enable and the board can check,
 // taking one generator value only when there is a choice.
 question_kind choose_question(const char *letters, const held_answers &held);
 
 // ---- Placeholders ----
-// Why a telephone number (any layout) or a birth date (MM/DD/YY, judged on
-// the local date of `now`) is what a host writes when it holds none: a
-// short reason, or null for a value that may be real.
+// Why a telephone number (any layout), a birth date (MM/DD/YY, judged on
+// the local date of `now`) or a town is what a host writes when it holds
+// none: a short reason, or null for a value that may be real.
 const char *phone_placeholder(const char *phone);
 const char *birth_placeholder(const char *birth, std::int64_t now);
+const char *city_placeholder(const char *city);
 // Why a configured question cannot be asked of this caller, if it cannot.
 struct question_row;
 enum unasked_reason { QUESTION_ASKABLE, FORMAT_HOLDS_NONE, VALUE_MADE_UP, NONE_FOR_CALLER };
@@ -140,7 +161,9 @@ void report_unasked(const char *letters);
 // and the --on-fail command say and do for it.
 struct question_row {
     question_kind kind;
+    doorkit::caller_datum datum;   // the caller's value it checks, as the drop files carry it
     const char *asked;             // the log's "Quizgate Asked:" text
+    const char *setup_label;       // the installer's question for its letter
     // The prompt before the field, after `lead`, in `colour`; the installer
     // previews it with the colour being chosen.
     void (*show_prompt)(const char *lead, const char *colour);
@@ -149,19 +172,21 @@ struct question_row {
     int width;                     // the field's width
     std::uint16_t mode;            // the field's edit_line mode
     bool (*has_form)(const char *answer);
-    void (*expected)(doorkit::fixed_text<10> &expected); // the board's answer
+    void (*expected)(answer_value &expected); // the board's answer
     bool (*held)();                // whether the board holds an answer for this caller
     // Why the caller's value is a host's placeholder, or null: then it is
     // not held either.
     const char *(*made_up)();
     const char *value_name;        // for the system operator: "telephone number", ...
-    bool cut_at_dash;              // the answer is cut as cut_zip_code cuts
-    bool case_blind;               // compared without regard to case
+    void (*cut_answer)(char *answer); // how a typed answer is cut before it is compared and logged, or null
+    bool (*same)(const char *answer, const char *expected); // the answer is the board's value
     const char *hook_word;         // QUIZGATE_QUESTION for the --on-fail command
+    const char *local_value;       // --local's made-up value
 };
 // The row of a kind, or null for QUESTION_NONE.
 const question_row *question_of(question_kind q);
-// The row of the `letter`th letter of QUIZGATE.CFG line 20 (0 to 2), or null.
+// The row of the `letter`th letter of QUIZGATE.CFG line 20 (from 0), or
+// null past the last kind.
 const question_row *question_at(int letter);
 
 bool answer_has_form(question_kind q, const char *answer);

@@ -3,7 +3,8 @@
 //   10 screen rows        11 security level    14 ANSI: 1 yes, 0 no
 //   16 seconds left       23 board name        24 sysop's name
 // The rest (age, gender, columns, the port and speed) the kit does not
-// use. It names no node: the node is 1. It holds no answer to a question.
+// use. It names no node: the node is 1. Of the answers it holds the real
+// name beside the alias.
 #include "kit_state.h"
 #include "dropfile_readers.h"
 

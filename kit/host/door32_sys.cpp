@@ -7,8 +7,8 @@
 //    7 alias                                    8 security level
 //    9 minutes left                            10 emulation: 0 plain, 1 and up ANSI
 //   11 node number
-// It holds no telephone number or birth date: those come from a DOOR.SYS
-// in the same directory that names the same caller.
+// It holds no telephone number, birth date or town: those come from a
+// DOOR.SYS in the same directory that names the same caller.
 #include "kit_state.h"
 #include "dropfile_readers.h"
 
@@ -36,8 +36,9 @@ void take_answers_beside(const char *path, const std::string &alias)
     path_text door_sys = host_path(directory_of(path).c_str(), door.board.answers_beside);
     bool found = file_exists(door_sys.c_str()) &&
                  take_door_sys_answers(door_sys.c_str(), door.caller_name.c_str(), alias.c_str());
-    door.board.holds_phone = found;
-    door.board.holds_birth = found;
+    // The beside file's answers: its telephone, birth date and town.
+    constexpr std::uint8_t beside = datum_bit(DATUM_PHONE) | datum_bit(DATUM_BIRTH) | datum_bit(DATUM_CITY);
+    door.board.holds = static_cast<std::uint8_t>(found ? door.board.holds | beside : door.board.holds & ~beside);
     if (found)
         door.answers_path.assign(door_sys.c_str());
 }

@@ -5,13 +5,14 @@
 // 31 lines in its short form, 52 in its long form. The lines used here,
 // numbered from 1:
 //    4 node number            10 caller's full name
+//   11 the caller's town or location
 //   12 home telephone         13 work or data telephone (when 12 has no digits)
 //   15 security level         17 date of the last call (the host's own)
 //   18 seconds left (19: minutes, when 18 is empty)
 //   20 graphics mode (GR: ANSI colour)
 //   21 page length            26 the caller's record number in the user file
 //   32 birth date (MM/DD/YY, MM-DD-YYYY, ...)
-//   35 the system operator's name (long form only)
+//   35 the system operator's name   36 the caller's alias (long form only)
 // Every other line is read past. A missing or empty line is an empty value.
 #include <cctype>
 #include <cstring>
@@ -94,9 +95,9 @@ bool birth_date_as_asked(const std::string &text, std::string &asked)
     return true;
 }
 
-// The answers DOOR.SYS holds: the telephone numbers and the birth date,
-// which any other text keeps as it stands; and the date of the last call,
-// a date of the host's own.
+// The answers DOOR.SYS holds: the telephone numbers, the birth date (any
+// other text kept as it stands) and the town; and the date of the last
+// call, a date of the host's own.
 void set_answers(const drop_lines &lines)
 {
     std::string phone = digits_of(line_at(lines, 12));
@@ -105,6 +106,7 @@ void set_answers(const drop_lines &lines)
     std::string asked;
     door.caller_birth.assign(birth_date_as_asked(birth, asked) ? asked.c_str() : birth.c_str());
     door.host_date.assign(birth_date_as_asked(line_at(lines, 17), asked) ? asked.c_str() : "");
+    door.caller_city.assign(line_at(lines, 11).c_str());
 }
 
 } // namespace
@@ -116,7 +118,7 @@ bool read_door_sys(const char *path)
         return false;
     clear_xtrn_fields();
     door.this_node = static_cast<std::uint8_t>(number_at(lines, 4, 255));
-    set_caller_name(line_at(lines, 10), "");
+    set_caller_name(line_at(lines, 10), line_at(lines, 36));
     set_answers(lines);
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 15, 65535));
     set_time_left(lines);

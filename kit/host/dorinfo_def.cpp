@@ -5,7 +5,7 @@
 //    6 reserved          7 caller's first name  8 caller's last name
 //    9 caller's town    10 graphics: 0 plain, 1 ANSI, 2 Avatar
 //   11 security level   12 minutes left        13 -1
-// The node is the n of its name. It holds no answer to a question.
+// The node is the n of its name. Of the answers it holds the town.
 #include <cctype>
 #include <cstring>
 
@@ -44,6 +44,7 @@ bool read_dorinfo_def(const char *path)
     door.board_name.assign(line_at(lines, 1).c_str());
     door.sysop_name.assign(joined(line_at(lines, 2), line_at(lines, 3)).c_str());
     set_caller_name(joined(line_at(lines, 7), line_at(lines, 8)), "");
+    door.caller_city.assign(line_at(lines, 9).c_str());
     set_ansi_colour(number_at(lines, 10, 255) >= 1);
     door.caller_level = static_cast<std::uint16_t>(number_at(lines, 11, 65535));
     set_seconds_left(number_at(lines, 12, 65535) * 60);

@@ -75,6 +75,7 @@ void clear_xtrn_fields()
     door.host_date.clear();
     door.caller_phone.clear();
     door.caller_zip.clear();
+    door.caller_city.clear();
     door.host_software.clear();
     door.board.line = dropfile_line{};
     door.status_check = 0;
@@ -102,10 +103,29 @@ void set_seconds_left(std::uint32_t seconds)
 
 void set_ansi_colour(bool ansi) { door.caller_term = ansi ? (TERM_ANSI | TERM_COLOR) : 0; }
 
+void set_caller_datum(caller_datum datum, const char *value)
+{
+    switch (datum) {
+    case DATUM_PHONE: door.caller_phone.assign(value); break;
+    case DATUM_ZIP: door.caller_zip.assign(value); break;
+    case DATUM_BIRTH: door.caller_birth.assign(value); break;
+    case DATUM_REAL_NAME:
+        door.caller_handle = door.caller_name;
+        door.caller_real_name.assign(value);
+        break;
+    case DATUM_CITY: door.caller_city.assign(value); break;
+    case DATUM_COUNT: break;
+    }
+}
+
 void set_caller_name(const std::string &real_name, const std::string &alias)
 {
     door.caller_name.assign((real_name.empty() ? alias : real_name).c_str());
     trim_line(door.caller_name.data());
+    door.caller_real_name.assign(real_name.c_str());
+    trim_line(door.caller_real_name.data());
+    door.caller_handle.assign(alias.c_str());
+    trim_line(door.caller_handle.data());
 }
 
 } // namespace doorkit

@@ -27,9 +27,7 @@ const dropfile_format_row formats[] = {
      .reads_account_changes = true,
      .host_pauses_after_door = true,
      .has_status_override = true,
-     .holds_phone = true,
-     .holds_birth = true,
-     .holds_zip = true},
+     .holds = datum_bit(DATUM_PHONE) | datum_bit(DATUM_ZIP) | datum_bit(DATUM_BIRTH)},
     // Found before DOOR.SYS: a host that writes both names the caller's
     // line in DOOR32.SYS, and its reader takes the answers from DOOR.SYS
     // (and then says the board holds them).
@@ -40,7 +38,8 @@ const dropfile_format_row formats[] = {
      .board_files = "DOOR32.SYS",
      .read = read_door32_sys,
      .names_line = true,
-     .answers_beside = "DOOR.SYS"},
+     .answers_beside = "DOOR.SYS",
+     .holds = datum_bit(DATUM_REAL_NAME)},
     {.kind = DROPFILE_DOOR_SYS,
      .format_name = "DOOR.SYS",
      .file_name = "DOOR.SYS",
@@ -48,22 +47,23 @@ const dropfile_format_row formats[] = {
      .board_files = "DOOR.SYS",
      .read = read_door_sys,
      .any_other_name = true,
-     .holds_phone = true,
-     .holds_birth = true},
+     .holds = datum_bit(DATUM_PHONE) | datum_bit(DATUM_BIRTH) | datum_bit(DATUM_REAL_NAME) | datum_bit(DATUM_CITY)},
     {.kind = DROPFILE_DORINFO,
      .format_name = "DORINFOn.DEF",
      .file_name = "DORINFO*.DEF",
      .board_option = "dorinfo",
      .board_files = "DORINFOn.DEF",
      .read = read_dorinfo_def,
-     .node_named_by_option = true},
+     .node_named_by_option = true,
+     .holds = datum_bit(DATUM_CITY)},
     {.kind = DROPFILE_CHAIN_TXT,
      .format_name = "CHAIN.TXT",
      .file_name = "CHAIN.TXT",
      .board_option = "chain",
      .board_files = "CHAIN.TXT",
      .read = read_chain_txt,
-     .node_named_by_option = true},
+     .node_named_by_option = true,
+     .holds = datum_bit(DATUM_REAL_NAME)},
 };
 
 const dropfile_format_row &row_of(dropfile_format kind)
@@ -167,9 +167,7 @@ bool read_caller_data()
     b.host_files_required = row.host_files_required;
     b.reads_account_changes = row.reads_account_changes;
     b.host_pauses_after_door = row.host_pauses_after_door;
-    b.holds_phone = row.holds_phone;
-    b.holds_birth = row.holds_birth;
-    b.holds_zip = row.holds_zip;
+    b.holds = row.holds;
     b.answers_beside = row.answers_beside;
     return row.read(path.c_str());
 }

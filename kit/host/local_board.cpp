@@ -35,9 +35,7 @@ void read_local_caller()
         .host_files_required = false,
         .reads_account_changes = false,
         .host_pauses_after_door = true, // nobody clears the console after the door
-        .holds_phone = false,
-        .holds_birth = false,
-        .holds_zip = false,
+        .holds = 0,
         .answers_beside = nullptr,
         .line = dropfile_line{},
     };

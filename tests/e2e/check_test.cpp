@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "no-such-command-anywhere is not found on PATH"},
         check_stop_case{"QuestionLetters",
                         [](const std::string &, board_options &o) { o.config[cfg_questions] = "YX"; }, {},
-                        "line 20, the questions, is not three letters Y or N: \"YX\""},
+                        "line 20, the questions, is not 3 to 5 letters Y or N: \"YX\""},
         check_stop_case{"SkipLevelNoNumber",
                         [](const std::string &, board_options &o) { o.config[cfg_skip_level] = "abc"; }, {},
                         "line 19, the level to skip, is no number: \"abc\""},

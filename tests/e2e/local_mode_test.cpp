@@ -46,7 +46,9 @@ TEST_F(LocalTryOut, ShowsTheMadeUpAnswersAndPasses)
     start(s, {"--local", "TRY OUT"});
     ASSERT_TRUE(wait_for_output(s, "Please Enter Your ZIP CODE")) << s.raw;
     EXPECT_GE(find_row(s, "Local mode: no board, nothing is written. The made-up answers:"), 0) << s.raw;
-    EXPECT_GE(find_row(s, "telephone 555-123-4567, ZIP code 10001, birth date 04/15/71"), 0) << s.raw;
+    for (const char *line : {"  telephone number: 555-123-4567", "  ZIP code: 10001", "  birth date: 04/15/71",
+                             "  real name: JOHN DOE", "  city: Springfield, IL"})
+        EXPECT_GE(find_row(s, line), 0) << line << s.raw;
     send_keys(s, "10001\r");
     EXPECT_EQ(end_at_the_pause(s), 0);
     EXPECT_NE(s.raw.find("You passed with Flying Colors"), std::string::npos) << s.raw;

@@ -29,6 +29,17 @@ inline constexpr int cfg_notify_path = 15;
 inline constexpr int cfg_notify_user = 16;
 inline constexpr int cfg_log_dir = 17;
 
+// The questions of the real name and the city, which a board's own host
+// (XTRN.DAT) holds no value for: asked where a board may hold them.
+inline void ask_real_name_and_city(dialog_script &pass)
+{
+    for (std::size_t i = 0; i < pass.size(); ++i)
+        if (pass[i].prompt == "BIRTH DATE?:") {
+            pass.insert(pass.begin() + static_cast<long>(i) + 1, {{"REAL NAME?:", enter_key}, {"CITY?:", enter_key}});
+            return;
+        }
+}
+
 // One pass with Enter at every prompt and at every question: every value
 // is kept and every screen accepted, up to "Is Everything the way you want
 // it?" included.
@@ -94,6 +105,9 @@ inline dialog_script enter_through_pass_on_other_board(other_board_asks asks = {
         if (p == "RUN CHANCE:")
             pass.push_back({"EDIT THEM ALL THE SAME?", enter_key});
     }
+    // DOOR.SYS holds a real name beside the alias and a town; a board of no
+    // drop file may hold them.
+    ask_real_name_and_city(pass);
     if (!asks.notice_written) {
         // The notice's screen, which ended in its question, is a pause now.
         auto prompt_colour = std::find_if(pass.begin(), pass.end(), [](const dialog_step &step) {

@@ -39,6 +39,7 @@ TEST_F(SetupTest, LocalForTheBoardsOwnHostAsksEverySetting)
     expect_then("[Hit a key] ", "x");
     expect_then("THE BOARD'S OWN HOST?", "y");
     dialog_script pass = enter_through_pass();
+    ask_real_name_and_city(pass); // with no drop file, every question
     run_script(pass);
     last_chance(enter_key, false);
     EXPECT_EQ(wait_exit(s), 0);

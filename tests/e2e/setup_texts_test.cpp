@@ -165,6 +165,8 @@ TEST_F(SetupTest, SummaryAndPreviewPageShowEverySettingAsRendered)
         "Please Enter Last 4 Digits 555-123-",
         "Please Enter Your ZIP CODE:",
         "Please Enter Your Birthdate (MM/DD/YY) :",
+        "Please Enter Your Real Name:",
+        "Please Enter Your City:",
         "",
         "User SAM SYSOP Failed Corvane Information Verifier",
         "    Quizgate Asked: This Question",

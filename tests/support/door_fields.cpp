@@ -49,8 +49,13 @@ std::string door_field(const std::string &name)
         {"line", [] { return line_text(door.board.line); }},
         {"host_software", [] { return std::string(door.host_software.c_str()); }},
         {"format", [] { return std::string(door.board.format_name); }},
-        {"holds_phone", [] { return num(door.board.holds_phone); }},
-        {"holds_birth", [] { return num(door.board.holds_birth); }},
+        {"holds_phone", [] { return num(board_holds(door.board, DATUM_PHONE)); }},
+        {"holds_birth", [] { return num(board_holds(door.board, DATUM_BIRTH)); }},
+        {"holds_real_name", [] { return num(board_holds(door.board, DATUM_REAL_NAME)); }},
+        {"holds_city", [] { return num(board_holds(door.board, DATUM_CITY)); }},
+        {"caller_real_name", [] { return std::string(door.caller_real_name.c_str()); }},
+        {"caller_handle", [] { return std::string(door.caller_handle.c_str()); }},
+        {"caller_city", [] { return std::string(door.caller_city.c_str()); }},
     };
     auto read = table.find(name);
     return read == table.end() ? "<no such field " + name + ">" : read->second();

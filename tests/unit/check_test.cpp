@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{"ZipOnly", [](board_options &o) { o.config[19] = "NYN"; }, 3,
                    "  ZIP code question: cannot be asked, DOOR.SYS holds no ZIP code\n"},
         check_case{"BadLetters", [](board_options &o) { o.config[19] = "YQ"; }, 1,
-                   "  STOP: line 20, the questions, is not three letters Y or N: \"YQ\"\n"},
+                   "  STOP: line 20, the questions, is not 3 to 5 letters Y or N: \"YQ\"\n"},
         check_case{"NoDropFile", [](board_options &o) { o.door_sys = false; }, 1, "  STOP: no drop file in "}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"SkipLevelSpaceAndSign", 19, "  -5x", "-5"},
         line_case{"SkipLevelLowEightBits", 19, "200", "-56"},
         line_case{"SkipLevelNoDigits", 19, "abc", "0"},
-        line_case{"QuestionsThreeLetters", 20, "ynyY", "yny"},
+        line_case{"QuestionsUpToALetterEachKind", 20, "ynyYnN", "ynyYn"},
         line_case{"PairOfTwoCodesEach", 21, A + "h" + A + "b" + A + "y" + A + "h", A + "h" + A + "b|" + A + "y" + A + "h"},
         line_case{"PairWithOneColour", 21, A + "h", A + "h|"},
         // The trim also takes a Ctrl-A that ends up last in the first part.

@@ -68,6 +68,8 @@ const field_checks door32_fields = {
     {"caller_number", "12"},  {"caller_name", "JOHN CALLER"},                    {"caller_level", "60"},
     {"seconds_left", "2700"}, {"caller_term", "3"},   {"this_node", "3"},        {"caller_rows", "0"},
     {"caller_phone", ""},     {"caller_birth", ""},   {"holds_phone", "0"},      {"holds_birth", "0"},
+    {"caller_real_name", "JOHN CALLER"},              {"caller_handle", "JOHNNY"},  {"holds_real_name", "1"},
+    {"holds_city", "0"},
 };
 
 field_checks with(field_checks base, const field_checks &changes)
@@ -83,13 +85,15 @@ std::vector<reader_case> reader_cases()
         {"format", "DORINFOn.DEF"}, {"board_name", "THE BOARD"}, {"sysop_name", "SAM SYSOP"},
         {"caller_name", "JOHN CALLER"}, {"caller_term", "3"},    {"caller_level", "55"},
         {"seconds_left", "1800"},   {"this_node", "1"},          {"caller_number", "0"},
-        {"holds_phone", "0"},       {"holds_birth", "0"},
+        {"holds_phone", "0"},       {"holds_birth", "0"},        {"caller_city", "SPRINGFIELD"},
+        {"holds_city", "1"},        {"holds_real_name", "0"},
     };
     const field_checks chain_fields = {
         {"format", "CHAIN.TXT"},    {"caller_number", "27"},     {"caller_name", "JOHN CALLER"},
         {"caller_rows", "40"},      {"caller_level", "255"},     {"caller_term", "3"},
         {"seconds_left", "5400"},   {"board_name", "THE BOARD"}, {"sysop_name", "SAM SYSOP"},
-        {"this_node", "1"},         {"holds_phone", "0"},
+        {"this_node", "1"},         {"holds_phone", "0"},        {"caller_real_name", "JOHN CALLER"},
+        {"caller_handle", "JOHNNY"}, {"holds_real_name", "1"},   {"holds_city", "0"},
     };
     auto same = [](std::vector<std::string> &) {};
     return {
@@ -99,7 +103,7 @@ std::vector<reader_case> reader_cases()
          [](std::vector<std::string> &l) { l[0] = "2"; l[1] = "7"; },
          with(door32_fields, {{"line", "socket 7"}})},
         {"Door32AliasWhenNoRealName", "DOOR32.SYS", door32_sample, set_line(6, ""),
-         with(door32_fields, {{"caller_name", "JOHNNY"}})},
+         with(door32_fields, {{"caller_name", "JOHNNY"}, {"caller_real_name", ""}})},
         {"Door32SecondsInTheMinutesField", "DOOR32.SYS", door32_sample, set_line(9, "3600"),
          with(door32_fields, {{"seconds_left", "3600"}})},
         {"Door32PlainEmulation", "DOOR32.SYS", door32_sample, set_line(10, "0"),
@@ -123,11 +127,11 @@ std::vector<reader_case> reader_cases()
          with(door32_fields, {{"caller_level", "65000"}})},
         {"Door32AnswersFromDoorSysOfTheSameCaller", "DOOR32.SYS", door32_sample, same,
          with(door32_fields, {{"caller_phone", "555-123-4567"}, {"caller_birth", "04/15/71"}, {"holds_phone", "1"},
-                              {"holds_birth", "1"}}),
+                              {"holds_birth", "1"}, {"caller_city", "SPRINGFIELD, IL"}, {"holds_city", "1"}}),
          true},
         {"Door32AnswersFromDoorSysNamingTheAlias", "DOOR32.SYS", door32_sample, same,
          with(door32_fields, {{"caller_phone", "555-123-4567"}, {"holds_phone", "1"}, {"caller_birth", "04/15/71"},
-                              {"holds_birth", "1"}}),
+                              {"holds_birth", "1"}, {"holds_city", "1"}}),
          true, "johnny"},
         {"Door32NoAnswersFromAnotherCallersDoorSys", "DOOR32.SYS", door32_sample, same, door32_fields, true,
          "MARY MODEM"},
@@ -145,7 +149,7 @@ std::vector<reader_case> reader_cases()
          with(dorinfo_fields, {{"caller_term", "0"}})},
         {"ChainTxt", "CHAIN.TXT", chain_sample(), same, chain_fields},
         {"ChainTxtLowerCaseAliasWhenNoRealName", "chain.txt", chain_sample(), set_line(3, ""),
-         with(chain_fields, {{"caller_name", "JOHNNY"}})},
+         with(chain_fields, {{"caller_name", "JOHNNY"}, {"caller_real_name", ""}})},
         {"ChainTxtNoAnsi", "CHAIN.TXT", chain_sample(), set_line(14, "0"), with(chain_fields, {{"caller_term", "0"}})},
         // Rows up to 255 are the page's; more are 255.
         {"ChainTxtTallScreen", "CHAIN.TXT", chain_sample(), set_line(10, "200"),

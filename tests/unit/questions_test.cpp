@@ -227,7 +227,7 @@ TEST_F(AskOnce, BirthComplaintHasNoColour)
 struct attempt_case {
     const char *name;
     question_kind q;
-    const char *stored; // the phone, ZIP code or birth date of the drop file
+    const char *stored; // the drop file's value for the question
     const char *keys;
     int passed;
     const char *answer;   // answer_text
@@ -239,12 +239,8 @@ class Attempt : public AskOnce, public ::testing::WithParamInterface<attempt_cas
 TEST_P(Attempt, ComparesWhatTheBoardHolds)
 {
     const attempt_case &tc = GetParam();
-    switch (tc.q) {
-    case QUESTION_PHONE: door.caller_phone.assign(tc.stored); break;
-    case QUESTION_ZIP: door.caller_zip.assign(tc.stored); break;
-    case QUESTION_BIRTH: door.caller_birth.assign(tc.stored); break;
-    case QUESTION_NONE: break;
-    }
+    door.caller_name.assign("JOHNNY");
+    set_caller_datum(question_of(tc.q)->datum, tc.stored);
     ASSERT_TRUE(ask(tc.q, tc.keys)) << "the attempt did not end where the keys did";
     EXPECT_EQ(verifier_run.asked.passed, tc.passed);
     EXPECT_STREQ(verifier_run.asked.answer_text.c_str(), tc.answer);
@@ -255,6 +251,22 @@ INSTANTIATE_TEST_SUITE_P(
     Questions, Attempt,
     ::testing::Values(
         attempt_case{"PhoneRight", QUESTION_PHONE, "555-123-4567", "4567\r", 1, "4567", "4567"},
+        // A real name whatever its case and spacing; a town up to the
+        // board's first comma, whatever its case and the spaces around it.
+        attempt_case{"RealNameAnyCaseAndSpacing", QUESTION_REAL_NAME, "JOHN DOE", "  john   doe \r", 1,
+                     "  john   doe ", "JOHN DOE"},
+        attempt_case{"RealNameWrong", QUESTION_REAL_NAME, "JOHN DOE", "jane doe\r", 0, "jane doe", "JOHN DOE"},
+        attempt_case{"RealNameNotARunTogether", QUESTION_REAL_NAME, "JOHN DOE", "johndoe\r", 0, "johndoe",
+                     "JOHN DOE"},
+        attempt_case{"RealNameEmptyRefused", QUESTION_REAL_NAME, "JOHN DOE", "  \rJohn Doe\r", 1, "John Doe",
+                     "JOHN DOE"},
+        attempt_case{"CityBeforeTheComma", QUESTION_CITY, "Springfield, IL", "springfield\r", 1, "springfield",
+                     "Springfield, IL"},
+        attempt_case{"CityWithItsState", QUESTION_CITY, "Springfield, IL", " SPRINGFIELD , mo\r", 1,
+                     " SPRINGFIELD , mo", "Springfield, IL"},
+        attempt_case{"CityWrong", QUESTION_CITY, "Springfield, IL", "Shelbyville\r", 0, "Shelbyville",
+                     "Springfield, IL"},
+        attempt_case{"CityNotItsState", QUESTION_CITY, "Springfield, IL", "IL\r", 0, "IL", "Springfield, IL"},
         attempt_case{"PhoneWrong", QUESTION_PHONE, "555-123-4567", "4568\r", 0, "4568", "4567"},
         attempt_case{"PhoneFieldTakesFour", QUESTION_PHONE, "555-123-4567", "45679\r", 1, "4567", "4567"},
         attempt_case{"PhoneThreeRefused", QUESTION_PHONE, "555-123-4567", "456\r4567\r", 1, "4567", "4567"},

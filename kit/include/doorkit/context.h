@@ -47,6 +47,18 @@ enum line_request : std::uint8_t {
     LINE_NAMED_CONNECT,    // --connect TARGET: a host waiting for the door
 };
 
+// The caller's data that a drop file may carry and a door may check the
+// caller by: each a bit of a format's and the board's `holds`.
+enum caller_datum : std::uint8_t {
+    DATUM_PHONE,     // caller_phone
+    DATUM_ZIP,       // caller_zip
+    DATUM_BIRTH,     // caller_birth
+    DATUM_REAL_NAME, // caller_real_name beside caller_handle
+    DATUM_CITY,      // caller_city
+    DATUM_COUNT,
+};
+inline constexpr std::uint8_t datum_bit(caller_datum datum) { return static_cast<std::uint8_t>(1u << datum); }
+
 // The caller's line as the drop file names it (DOOR32.SYS does; the other
 // formats leave it on standard input and output).
 enum dropfile_line_kind : std::uint8_t {
@@ -72,11 +84,10 @@ struct board_description {
     bool host_files_required = true;    // the host keeps those files and MSGS/: one missing is an error
     bool reads_account_changes = true;  // the host applies MODUSER.DAT after the door ends
     bool host_pauses_after_door = true; // the host waits for a key before it clears the door's screen
-    // The caller data the drop file carries, and so which questions a board
-    // can ask (each still needs a value for the caller).
-    bool holds_phone = true;
-    bool holds_birth = true;
-    bool holds_zip = true;
+    // The caller data the drop file carries (datum_bit of each), and so
+    // which questions a board can ask (each still needs a value for the
+    // caller).
+    std::uint8_t holds = datum_bit(DATUM_PHONE) | datum_bit(DATUM_ZIP) | datum_bit(DATUM_BIRTH);
     // The file beside the drop file that may hold the caller's answers
     // (DOOR.SYS beside DOOR32.SYS), or null.
     const char *answers_beside = nullptr;
@@ -84,6 +95,12 @@ struct board_description {
     dropfile_line line;
 };
 // (Until start-up fills it: the board's own host, which keeps every file.)
+
+// Whether the board's drop file carries `datum`.
+inline bool board_holds(const board_description &board, caller_datum datum)
+{
+    return (board.holds & datum_bit(datum)) != 0;
+}
 
 // The values of XTRN.DAT that the kit reads past without using them, each
 // converted as the file's format says (the numbers checked for their
@@ -155,6 +172,12 @@ struct door_context {
     char **xtrn_names;               // their names, for the node list
     fixed_text<10> caller_zip;       // [B8]
     std::uint16_t idle_options;      // [B11]
+    // From the formats that give both a real name and a handle (DOOR32.SYS,
+    // DOOR.SYS's long form, CHAIN.TXT), and the caller's town or location
+    // (DOOR.SYS, DORINFOn.DEF); empty where the file gives none.
+    fixed_text<40> caller_real_name;
+    fixed_text<40> caller_handle;
+    fixed_text<40> caller_city;
     xtrn_unused_values xtrn_unused;  // what else XTRN.DAT holds
 
     // From DOOR32.SYS: the host's name and version.

@@ -34,7 +34,7 @@ struct dropfile_format_row {
     bool node_named_by_option = false;   // no node in the file, or node 1's name on every node: --node tells
     bool any_other_name = false;         // the format of a file named with --dropfile whose name is no row's
     const char *answers_beside = nullptr; // the file beside it that may hold the caller's answers
-    bool holds_phone = false, holds_birth = false, holds_zip = false;
+    std::uint8_t holds = 0; // the caller data it carries: datum_bit of each
 };
 
 // Every format the kit reads, in the order a node directory is searched.
@@ -47,6 +47,11 @@ struct dropfile_format_list {
 dropfile_format_list dropfile_formats();
 // The row of a format; local mode's, which has no file, is the board's own.
 const dropfile_format_row &dropfile_format_of(dropfile_format kind);
+
+// Sets the caller's value of `datum` in the door context, cut to its field,
+// as a drop file would give it; a real name goes beside the caller's name,
+// which is then the handle. (Local mode's made-up answers.)
+void set_caller_datum(caller_datum datum, const char *value);
 
 // The drop files looked for in a node directory, in the order looked for:
 // "XTRN.DAT, DOOR32.SYS, ..." ('*' for any characters).
