@@ -28,7 +28,7 @@ cfg_read_result read_cfg_lines(const char *path, cfg_raw_lines &raw)
     raw.notify_dir.clear();
     raw.log_dir.clear();
     raw.notify_dir_cut = raw.log_dir_cut = false;
-    for (int i = 0; i < cfg_line_count; ++i) {
+    for (int i = 0; i < cfg_lines_read; ++i) {
         // The whole line is consumed; only its first 80 characters are kept,
         // and the directory lines whole.
         cfg_whole_line *whole = nullptr;
@@ -109,6 +109,7 @@ void convert_shared_lines(const cfg_raw_lines &raw, quizgate_config &c)
     trim_then_cut(c.prompt_color, l[23], 5);
     trim_then_cut(c.wrong_msg, l[27], 80);
     trim_then_cut(c.failed_msg, l[28], 80);
+    cut_then_trim(c.keep_answers, l[cfg_keep_answers_line], 1);
 }
 
 // A directory line: trimmed whole, then in native separators. One longer
@@ -249,7 +250,7 @@ fixed_text<10> pair_text(const colour_text &a, const colour_text &b)
 // The whole file as it goes to disk; no line is wider than its field, so
 // the record's own size bounds it.
 struct cfg_image {
-    char bytes[sizeof(quizgate_config) + 2 * cfg_line_count];
+    char bytes[sizeof(quizgate_config) + 2 * cfg_lines_read];
     std::size_t len = 0;
 };
 
@@ -295,6 +296,8 @@ void make_image(cfg_image &image, const quizgate_config &c)
         add_line(image, pair_text(c.notice_color_a[i], c.notice_color_b[i]).c_str(), pair_line_width);
     add_line(image, c.wrong_msg.c_str(), message_width);
     add_line(image, c.failed_msg.c_str(), message_width);
+    if (!c.keep_answers.empty())
+        add_line(image, c.keep_answers.c_str(), 1);
 }
 
 // A pair line as written and then read back.

@@ -10,6 +10,10 @@
 
 
 inline constexpr int cfg_line_count = 29;
+// Line 30, which a file of 29 lines lacks: Y keeps answers for callers the
+// board holds none for. The file is written with it only when it is set.
+inline constexpr int cfg_keep_answers_line = 29;
+inline constexpr int cfg_lines_read = 30;
 // Line 20's letters: one for each question kind of the door's question
 // table (which checks that it has as many rows).
 inline constexpr int cfg_question_letters = 5;
@@ -29,7 +33,7 @@ inline constexpr int cfg_log_dir_line = 17;
 using cfg_whole_line = doorkit::fixed_text<1023>;
 
 struct cfg_raw_lines {
-    cfg_line line[cfg_line_count]; // line[0] is file line 1; a missing line is empty
+    cfg_line line[cfg_lines_read]; // line[0] is file line 1; a missing line is empty
     cfg_whole_line notify_dir;     // line 16 whole
     cfg_whole_line log_dir;        // line 18 whole
     bool notify_dir_cut = false;   // longer than cfg_whole_line holds
@@ -94,6 +98,7 @@ struct quizgate_config {
     colour_text notice_color_b[3];
     doorkit::fixed_text<80> wrong_msg;       // line 28
     doorkit::fixed_text<80> failed_msg;      // line 29
+    doorkit::fixed_text<1> keep_answers;     // line 30: Y, N, or empty where the file has 29 lines
 };
 
 // The skip level as the door compares it: the decimal number of line 19

@@ -1,6 +1,7 @@
 // Screens 1 to 7 of a pass: the numbers, flags, exemptions, restrictions,
 // credits, the two directories, the user to notify, the skip level and the
 // three questions. Explanations and labels go out by plain console output.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -312,6 +313,20 @@ void screen_questions()
     } while (!ask_default_yes("\r\n\r\n\001y\001hIs This Correct?\001g"));
 }
 
+// Line 30: Y keeps answers for callers the board holds none for. Enter
+// keeps what the file says; a file without the line keeps without it
+// unless the operator says Y.
+void screen_keep_answers()
+{
+    console_print("\r\nWhere the board holds no answer for a caller, the door can have the caller\r\n");
+    console_print("choose answers (kept hashed in QUIZGATE.ANS) and ask one of them on later calls.\r\n");
+    const char *question = "\001w\001hKEEP ANSWERS FOR CALLERS THE BOARD HOLDS NONE FOR?\001y";
+    bool was_on = std::toupper(static_cast<unsigned char>(setup_config.keep_answers.s[0])) == 'Y';
+    bool on = was_on ? ask_default_yes(question) == 1 : ask_default_no(question) == 0;
+    if (on != was_on || !setup_config.keep_answers.empty())
+        setup_config.keep_answers.assign(on ? "Y" : "N");
+}
+
 } // namespace
 
 bool end_with_separator(directory_text &dir)
@@ -343,4 +358,5 @@ void run_plain_screens()
     screen_credits_paths_and_user();
     screen_skip_level();
     screen_questions();
+    screen_keep_answers();
 }

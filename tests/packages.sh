@@ -4,7 +4,7 @@
 # asks no password; otherwise this stops with the command to run.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libvterm-dev groff-base mandoc clang libclang-rt-dev strace dpkg-dev)
+packages=(cmake make g++ pkg-config libgtest-dev libvterm-dev groff-base mandoc clang libclang-rt-dev strace dpkg-dev libsodium-dev)
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "Not a Debian or Ubuntu system: install GoogleTest, libvterm, pkg-config and groff" \

@@ -271,6 +271,12 @@ bool check_questions()
             any = true;
         }
     }
+    if (!any && keep_answers_on()) {
+        const char *kept = kept_answers_of_caller();
+        say("answers kept for callers the board holds none for (QUIZGATE.ANS): this caller's %s",
+            kept ? kept : "none yet, to be chosen at the next call");
+        any = true;
+    }
     if (!any)
         say("no question can be asked: every caller would be let on");
     switch (decide_gate(false, 1, skip_level_value(verifier_run.config), door.caller_level)) {

@@ -37,6 +37,9 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
     verifier_run.options.on_fail.clear();
     verifier_run.options.pause_at_end = -1;
     verifier_run.options.check = false;
+    verifier_run.options.keep_answers = false;
+    verifier_run.options.list_kept = false;
+    verifier_run.options.forget_user.clear();
     rest.assign(argv, argv + (argc > 0 ? 1 : 0));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
@@ -45,6 +48,18 @@ bool take_failure_options(int argc, const char *const *argv, std::vector<const c
         }
         if (std::strcmp(argv[i], "--check") == 0) {
             verifier_run.options.check = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--keep-answers") == 0 || std::strcmp(argv[i], "--kept-answers") == 0) {
+            (argv[i][4] == 'e' ? verifier_run.options.keep_answers : verifier_run.options.list_kept) = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--forget") == 0) {
+            if (i + 1 == argc || !argv[i + 1][0] || std::strlen(argv[i + 1]) > verifier_run.options.forget_user.capacity()) {
+                tell_starter("--forget takes a user number or a caller's name");
+                return false;
+            }
+            verifier_run.options.forget_user.assign(argv[++i]);
             continue;
         }
         if (std::strcmp(argv[i], "--pause-at-end") == 0 || std::strcmp(argv[i], "--no-pause-at-end") == 0) {
@@ -92,6 +107,10 @@ command_action read_command_line(int argc, const char *const *argv, const char *
         return early == DOOR_COMMAND_HELP ? COMMAND_HELP : early == DOOR_COMMAND_VERSION ? COMMAND_VERSION
                                                                                          : COMMAND_BAD_OPTION;
     }
+    if (verifier_run.options.list_kept)
+        return COMMAND_KEPT_ANSWERS;
+    if (!verifier_run.options.forget_user.empty())
+        return COMMAND_FORGET;
     door_command command =
         read_door_command_line(static_cast<int>(rest.size()) - 1, rest.data(), environment_node, debug);
     if (command == DOOR_COMMAND_HELP)
@@ -132,6 +151,10 @@ void show_help()
                   "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
                   "                     QUIZGATE_DROPFILE; killed after %d seconds\n",
                   failure_hook_timeout_ms / 1000);
+    console_print("  --keep-answers     keep answers for callers the board holds none for, as\n"
+                  "                     QUIZGATE.CFG line 30's Y does, for this run\n"
+                  "  --kept-answers     no run: lists the callers with kept answers (QUIZGATE.ANS)\n"
+                  "  --forget USER      no run: drops the kept answers of a user number or name\n");
     console_print("  --check            no run: shows what the door reads, asks and writes on\n"
                   "                     this node, and what would stop it; exit code 0 when it\n"
                   "                     would ask a question, 3 when it would let every caller\n"

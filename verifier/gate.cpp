@@ -74,6 +74,8 @@ void run_gate(int r)
         print_text("Question = %s", verifier_run.config.questions.c_str());
     verifier_run.asked.question = choose_question(verifier_run.config.questions.c_str(), answers_held());
     if (verifier_run.asked.question == QUESTION_NONE)
+        use_kept_answers();
+    if (verifier_run.asked.question == QUESTION_NONE)
         report_unasked(verifier_run.config.questions.c_str());
     if (debug)
         print_text(" Random Roll = %d", static_cast<int>(verifier_run.asked.question));

@@ -11,6 +11,12 @@ using namespace doorkit;
 int main(int argc, char **argv)
 {
     command_action action = read_command_line(argc, argv, std::getenv("CRVNNODE"));
+    // The kept answers' commands act on QUIZGATE.ANS in the current
+    // directory, without a node.
+    if (action == COMMAND_KEPT_ANSWERS)
+        return list_kept_answers();
+    if (action == COMMAND_FORGET)
+        return forget_kept_answers(verifier_run.options.forget_user.c_str());
     if (action == COMMAND_CHECK)
         run_check(); // on the system operator's own terminal, as it is
     if (action == COMMAND_USAGE && verifier_run.options.check) {
@@ -36,6 +42,8 @@ int main(int argc, char **argv)
         door_exit(0);
     case COMMAND_RUN:
     case COMMAND_CHECK:
+    case COMMAND_KEPT_ANSWERS:
+    case COMMAND_FORGET:
         break;
     }
     door_init();

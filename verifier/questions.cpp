@@ -93,6 +93,12 @@ bool same_name(const char *answer, const char *expected)
 }
 bool same_town(const char *answer, const char *expected) { return town_of(answer) == town_of(expected); }
 
+// The forms of answers the door keeps: as typed, upper-cased as compared,
+// or the town.
+std::string as_typed(const char *answer) { return answer; }
+std::string upper_cased(const char *answer) { return compared_words(answer); }
+std::string town_form(const char *answer) { return town_of(answer); }
+
 void expect_phone(answer_value &expected) { expected.assign(phone_digits()); }
 void expect_zip(answer_value &expected)
 {
@@ -160,7 +166,8 @@ const question_row rows[] = {
      .cut_answer = nullptr,
      .same = same_text,
      .hook_word = "phone",
-     .local_value = "555-123-4567"},
+     .local_value = "555-123-4567",
+     .kept_form = as_typed},
     {.kind = QUESTION_ZIP,
      .datum = DATUM_ZIP,
      .asked = "Please Enter Your Zip Code",
@@ -181,7 +188,8 @@ const question_row rows[] = {
      .cut_answer = cut_zip_code,
      .same = same_ignoring_case,
      .hook_word = "zip",
-     .local_value = "10001"},
+     .local_value = "10001",
+     .kept_form = upper_cased},
     {.kind = QUESTION_BIRTH,
      .datum = DATUM_BIRTH,
      .asked = "Please Enter Your Birthdate",
@@ -199,7 +207,8 @@ const question_row rows[] = {
      .cut_answer = nullptr,
      .same = same_text,
      .hook_word = "birthdate",
-     .local_value = "04/15/71"},
+     .local_value = "04/15/71",
+     .kept_form = as_typed},
     // The real name beside the handle: its words, whatever their case and
     // spacing.
     {.kind = QUESTION_REAL_NAME,
@@ -219,7 +228,8 @@ const question_row rows[] = {
      .cut_answer = nullptr,
      .same = same_name,
      .hook_word = "realname",
-     .local_value = "JOHN DOE"},
+     .local_value = "JOHN DOE",
+     .kept_form = nullptr},
     // The town, up to the first comma of the board's value ("Springfield,
     // IL"), whatever its case and spacing.
     {.kind = QUESTION_CITY,
@@ -239,7 +249,8 @@ const question_row rows[] = {
      .cut_answer = nullptr,
      .same = same_town,
      .hook_word = "city",
-     .local_value = "Springfield, IL"},
+     .local_value = "Springfield, IL",
+     .kept_form = town_form},
 };
 static_assert(sizeof rows / sizeof rows[0] == question_kinds, "a letter of line 20 for each question kind");
 
@@ -255,7 +266,10 @@ void expected_answer(question_kind q, answer_value &expected)
 void log_leaving_caller()
 {
     answer_value expected;
-    expected_answer(verifier_run.asked.asking, expected);
+    if (!verifier_run.asked.kept_hash.empty())
+        expected.assign("the caller's kept answer");
+    else
+        expected_answer(verifier_run.asked.asking, expected);
     log_left_without_answering(expected.c_str(),
                                verifier_run.asked.second_try ? verifier_run.asked.answer_text.c_str() : nullptr);
 }
@@ -266,14 +280,7 @@ void read_answer(const question_row &row, answer_value &answer)
 {
     verifier_run.asked.asking = row.kind;
     set_exit_action(log_leaving_caller);
-    for (;;) {
-        row.show_prompt(row.prompt_lead, prompt_colour());
-        answer.clear();
-        edit_line(answer.data(), row.width, row.mode);
-        if (row.has_form(answer.c_str()))
-            break;
-        row.show_complaint();
-    }
+    ask_for_answer(row, answer);
     set_exit_action(nullptr);
 }
 
@@ -314,6 +321,20 @@ bool answer_matches(question_kind q, const char *answer, const char *expected)
     return row ? row->same(answer, expected) : std::strcmp(answer, expected) == 0;
 }
 
+void ask_for_answer(const question_row &row, answer_value &answer)
+{
+    for (;;) {
+        row.show_prompt(row.prompt_lead, prompt_colour());
+        answer.clear();
+        edit_line(answer.data(), row.width, row.mode);
+        if (row.has_form(answer.c_str()))
+            break;
+        row.show_complaint();
+    }
+    if (row.cut_answer)
+        row.cut_answer(answer.data());
+}
+
 void ask_once(question_kind q)
 {
     const question_row *row = question_of(q);
@@ -322,11 +343,13 @@ void ask_once(question_kind q)
     verifier_run.asked.asked_text.assign(row->asked);
     answer_value answer;
     read_answer(*row, answer);
-    if (row->cut_answer)
-        row->cut_answer(answer.data());
     answer_value expected;
-    expected_answer(q, expected);
-    if (answer_matches(q, answer.c_str(), expected.c_str()))
+    bool kept = !verifier_run.asked.kept_hash.empty();
+    if (kept)
+        expected.assign("the caller's kept answer"); // never its value
+    else
+        expected_answer(q, expected);
+    if (kept ? kept_answer_matches(q, answer.c_str()) : answer_matches(q, answer.c_str(), expected.c_str()))
         verifier_run.asked.passed = 1;
     verifier_run.asked.answer_text = answer;
     verifier_run.asked.expected_text = expected;

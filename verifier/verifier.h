@@ -42,6 +42,9 @@ struct verifier_options {
     // --pause-at-end (1) or --no-pause-at-end (0); -1: as the board's host
     // needs, a pause where the host does not pause after a door.
     int pause_at_end;
+    bool keep_answers;         // --keep-answers: as line 30's Y, for this run
+    bool list_kept;            // --kept-answers
+    doorkit::fixed_text<40> forget_user; // --forget USER: the caller whose kept answers go
 };
 
 // What the door asked and what came of it.
@@ -60,6 +63,9 @@ struct verifier_asked {
     // expected, and the first try's answer at the second try (else null).
     const char *left_expected = "";
     const char *left_first_answer = nullptr;
+    // The question was drawn from the caller's kept answers: the kept hash
+    // it is checked against; empty for a question from the board.
+    std::string kept_hash;
 };
 
 // The one record of the door's own state for its run: read_command_line
@@ -74,7 +80,16 @@ struct verifier_run_record {
 extern verifier_run_record verifier_run;
 
 // ---- Command line ----
-enum command_action { COMMAND_RUN, COMMAND_CHECK, COMMAND_USAGE, COMMAND_HELP, COMMAND_VERSION, COMMAND_BAD_OPTION };
+enum command_action {
+    COMMAND_RUN,
+    COMMAND_CHECK,
+    COMMAND_USAGE,
+    COMMAND_HELP,
+    COMMAND_VERSION,
+    COMMAND_BAD_OPTION,
+    COMMAND_KEPT_ANSWERS, // --kept-answers: the callers with kept answers
+    COMMAND_FORGET,       // --forget USER
+};
 
 // Fills node_path (with its separator) and verifier_run.options from
 // the arguments and CRVNNODE; `environment_node` is that variable's value
@@ -182,6 +197,9 @@ struct question_row {
     bool (*same)(const char *answer, const char *expected); // the answer is the board's value
     const char *hook_word;         // QUIZGATE_QUESTION for the --on-fail command
     const char *local_value;       // --local's made-up value
+    // The form of an answer the door keeps for a caller (what is hashed and
+    // checked); null for a kind a caller cannot choose an answer for.
+    std::string (*kept_form)(const char *answer);
 };
 // The row of a kind, or null for QUESTION_NONE.
 const question_row *question_of(question_kind q);
@@ -193,8 +211,31 @@ bool answer_has_form(question_kind q, const char *answer);
 // Cuts a ZIP code at its first dash that follows a character other than a dash.
 void cut_zip_code(char *zip);
 bool answer_matches(question_kind q, const char *answer, const char *expected);
+// Prompts for the row's answer until it has its form, cut as the row cuts.
+void ask_for_answer(const question_row &row, answer_value &answer);
 // One attempt: prompt until the answer has its form, then compare.
 void ask_once(question_kind q);
+
+// ---- Kept answers (QUIZGATE.ANS) ----
+// Whether answers are kept for callers the board holds none for: line 30
+// is Y, or --keep-answers.
+bool keep_answers_on();
+// Where no question can be asked from the board: draws one from the
+// caller's kept answers (verifier_run.asked.question and kept_hash), or has
+// a caller without any choose them, which ends the run with a pass. Does
+// nothing when answers are not kept or line 20 enables no kind a caller can
+// choose. A QUIZGATE.ANS the door cannot read or did not write ends the run
+// with exit code 1 and a line for the operator.
+void use_kept_answers();
+// Whether `answer` is the caller's kept answer to `q`.
+bool kept_answer_matches(question_kind q, const char *answer);
+// --kept-answers: a line per caller on standard output; the exit code.
+int list_kept_answers();
+// --forget USER (a user number or a name, any case); the exit code.
+int forget_kept_answers(const char *user);
+// For --check: "kept since DATE" for the caller, a line on a file it cannot
+// read, or null when the caller has none.
+const char *kept_answers_of_caller();
 // The rest of the run: attempts, second door_init, end sequence; never returns.
 [[noreturn]] void run_questions();
 

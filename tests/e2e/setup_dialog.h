@@ -53,7 +53,8 @@ inline dialog_script enter_through_pass()
     for (const char *label : {"EXEMPTIONS TO ADD:", "EXEMPTIONS TO REMOVE:", "RESTRICTIONS TO ADD:",
                               "RESTRICTIONS TO REMOVE:", "CREDITS TO ADD/-REMOVE:", "NOTIFY MESSAGE PATH:",
                               "USER TO NOTIFY:", "LOG FILE PATH:", "SECURITY LEVEL TO SKIP:", "PHONE NUMBER?:",
-                              "ZIP CODE?:", "BIRTH DATE?:", "Is This Correct?"})
+                              "ZIP CODE?:", "BIRTH DATE?:", "Is This Correct?",
+                              "KEEP ANSWERS FOR CALLERS THE BOARD HOLDS NONE FOR?"})
         pass.push_back({label, enter_key});
     for (int line = 0; line < 3; ++line) {
         pass.push_back({"Input Color Number 1 Now. ", enter_key});
