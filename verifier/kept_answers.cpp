@@ -33,12 +33,13 @@ namespace {
 constexpr const char *answers_file = "QUIZGATE.ANS";
 constexpr const char *answers_header = "quizgate kept answers 1";
 
-// Argon2id at 3 passes over 32 MiB: about a tenth of a second an answer on
-// a door host, so that a copy of the file costs hours a record to search
-// even for the few thousand birth dates or four-digit numbers there are,
-// while twelve nodes choosing at once need less than half a gigabyte.
+// Argon2id at 3 passes over 64 MiB: some 70 ms an answer, once a call, so
+// that a copy of the file costs the better part of an hour a core to
+// search one record's birth date among the 36 500 of a century (minutes
+// for a four-digit number), while twelve nodes checking at once need less
+// than a gigabyte for the moment it takes.
 constexpr unsigned long long hash_passes = 3;
-constexpr std::size_t hash_memory = 32u << 20;
+constexpr std::size_t hash_memory = 64u << 20;
 
 struct kept_answer {
     question_kind kind;
