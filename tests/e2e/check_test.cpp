@@ -13,12 +13,9 @@ protected:
     void SetUp() override
     {
         QuestionRun::SetUp();
-        on_a_door_sys_node();
-        build_board();
-        hook = recording_hook(root + "hook.sh", record_path(), 0);
+        door_sys_board_with_hook();
     }
     void rebuild(const std::string &birth) { placeholder_board(birth); }
-    std::string hook;
 
     int check(pty_session &s, const std::vector<std::string> &extra = {})
     {

@@ -30,9 +30,7 @@ protected:
     void SetUp() override
     {
         QuestionRun::SetUp();
-        on_a_door_sys_node();
-        build_board();
-        hook = recording_hook(root + "hook.sh", record_path(), 0);
+        door_sys_board_with_hook();
     }
 
     // Fails with 1111 and 2222 under the failure options; returns the exit
@@ -47,7 +45,6 @@ protected:
     }
 
 
-    std::string hook;
 };
 
 TEST_F(DoorSysBoard, FailingRunLogsRunsTheCommandAndExitsWithTheCode)

@@ -88,12 +88,7 @@ TEST_F(KeptAnswers, ChosenOnceThenAskedPassedAndFailed)
 
     pty_session third;
     start(third, {board.node_dir});
-    ASSERT_TRUE(wait_for_output(third, birth_prompt)) << third.raw;
-    send_keys(third, "01/01/01\r");
-    ASSERT_TRUE(wait_for_nth(third, birth_prompt, 2)) << third.raw;
-    std::size_t from = third.raw.size();
-    send_keys(third, "02/02/02\r");
-    EXPECT_EQ(end_at_the_pause(third, from), 0) << third.raw;
+    EXPECT_EQ(answer_wrongly_twice_at(third, birth_prompt, "01/01/01\r", "02/02/02\r"), 0) << third.raw;
     std::string log = masked_log(read_file(log_path()));
     EXPECT_NE(log.find("    Quizgate Asked: Please Enter Your Birthdate\r\n"
                        "    And Expected the caller's kept answer But User Answered 02/02/02\r\n"),

@@ -3,6 +3,8 @@
 // that differs from it, a town that is no host's constant), compared as
 // words whatever their case, and named in the log and the --on-fail
 // environment.
+#include <tuple>
+
 #include "question_run.h"
 
 namespace {
@@ -35,39 +37,28 @@ protected:
 
 } // namespace
 
-TEST_F(NamesAndTowns, RealNamePassesWhateverItsCase)
+// On DOOR.SYS: "john doe" is JOHN DOE, "springfield" Springfield, IL.
+TEST_F(NamesAndTowns, RealNameAndCityPassWhateverTheirCase)
 {
-    ask_only_letter(4);
-    build_board();
-    pty_session s;
-    start(s, {board.node_dir});
-    ASSERT_TRUE(wait_for_output(s, real_name_prompt)) << s.raw;
-    EXPECT_EQ(pass_with(s, "john doe\r"), 0) << s.raw;
-}
-
-TEST_F(NamesAndTowns, CityPassesBeforeTheComma)
-{
-    ask_only_letter(5);
-    build_board();
-    pty_session s;
-    start(s, {board.node_dir});
-    ASSERT_TRUE(wait_for_output(s, city_prompt)) << s.raw;
-    EXPECT_EQ(pass_with(s, "springfield\r"), 0) << s.raw;
+    for (auto [letter, prompt, answer] : {std::tuple{4, real_name_prompt, "john doe\r"},
+                                          std::tuple{5, city_prompt, "springfield\r"}}) {
+        ask_only_letter(letter);
+        build_board();
+        pty_session s;
+        start(s, {board.node_dir});
+        ASSERT_TRUE(wait_for_output(s, prompt)) << s.raw;
+        EXPECT_EQ(pass_with(s, answer), 0) << s.raw;
+    }
 }
 
 TEST_F(NamesAndTowns, WrongRealNameIsLoggedAndNamedToTheCommand)
 {
     ask_only_letter(4);
     build_board();
-    std::string hook = recording_hook(root + "hook.sh", record_path(), 0);
+    hook = recording_hook(root + "hook.sh", record_path(), 0);
     pty_session s;
     start(s, {board.node_dir, "--on-fail", hook});
-    ASSERT_TRUE(wait_for_output(s, real_name_prompt)) << s.raw;
-    send_keys(s, "jane roe\r");
-    ASSERT_TRUE(wait_for_nth(s, real_name_prompt, 2)) << s.raw;
-    std::size_t from = s.raw.size();
-    send_keys(s, "jim poe\r");
-    EXPECT_EQ(end_at_the_pause(s, from), 0) << s.raw;
+    EXPECT_EQ(answer_wrongly_twice_at(s, real_name_prompt, "jane roe\r", "jim poe\r"), 0) << s.raw;
     std::string log = masked_log(read_file(log_path()));
     EXPECT_EQ(log.rfind("User JOHN DOE Failed Corvane Information Verifier\r\n"
                         "    Quizgate Asked: Please Enter Your Real Name\r\n"

@@ -217,6 +217,30 @@ protected:
         stderr_path = root + "stderr.log";
     }
 
+    // That node built, with a --on-fail command that records its run.
+    void door_sys_board_with_hook()
+    {
+        on_a_door_sys_node();
+        build_board();
+        hook = recording_hook(root + "hook.sh", record_path(), 0);
+    }
+    std::string hook;
+
+    // Two wrong answers at `prompt`, then the verdict's pause answered;
+    // the exit code, or -2 when a prompt or the pause did not come.
+    int answer_wrongly_twice_at(pty_session &s, const std::string &prompt, const std::string &first,
+                                const std::string &second)
+    {
+        if (!wait_for_nth(s, prompt, 1))
+            return -2;
+        send_keys(s, first);
+        if (!wait_for_nth(s, prompt, 2))
+            return -2;
+        std::size_t from = s.raw.size();
+        send_keys(s, second);
+        return end_at_the_pause(s, from);
+    }
+
     // That node for a host that writes the same telephone number for every
     // caller (123-456-7890), and `birth` as the birth date; the telephone
     // and birth-date questions configured.
