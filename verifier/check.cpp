@@ -273,8 +273,8 @@ bool check_questions()
     }
     if (!any && keep_answers_on()) {
         const char *kept = kept_answers_of_caller();
-        say("answers kept for callers the board holds none for (QUIZGATE.ANS): this caller's %s",
-            kept ? kept : "none yet, to be chosen at the next call");
+        say("answers are kept for callers the board holds none for (QUIZGATE.ANS): %s%s",
+            kept ? "this caller's are " : "this caller has none yet and would choose them", kept ? kept : "");
         any = true;
     }
     if (!any)

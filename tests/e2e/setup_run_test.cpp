@@ -180,6 +180,23 @@ TEST_F(SetupTest, QuestionTheBoardCannotAskKeepsItsLetter)
     EXPECT_EQ(cfg_lines_of(read_file(cfg_path()))[cfg_questions], "NYN");
 }
 
+// Y at the question of kept answers writes line 30; Enter keeps a file of
+// 29 lines as it is (every other test's whole-file comparison).
+TEST_F(SetupTest, KeepingAnswersWritesLineThirty)
+{
+    build_board();
+    const std::vector<std::string> before = cfg_lines_of(read_file(cfg_path()));
+    start_on_board();
+    dialog_script pass = enter_through_pass();
+    type_at(pass, "KEEP ANSWERS FOR CALLERS THE BOARD HOLDS NONE FOR?", "y");
+    run_script(pass);
+    last_chance(enter_key);
+    EXPECT_EQ(wait_exit(s), 0);
+    std::vector<std::string> expected = before;
+    expected.push_back("Y");
+    EXPECT_EQ(cfg_lines_of(read_file(cfg_path())), expected);
+}
+
 // After writing, the door's check of the board, as quizgate --check shows
 // it, a screen at a time.
 TEST_F(SetupTest, CheckOfTheBoardAfterWriting)

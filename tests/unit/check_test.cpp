@@ -89,7 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "  ZIP code question: cannot be asked, DOOR.SYS holds no ZIP code\n"},
         check_case{"BadLetters", [](board_options &o) { o.config[19] = "YQ"; }, 1,
                    "  STOP: line 20, the questions, is not 3 to 5 letters Y or N: \"YQ\"\n"},
-        check_case{"NoDropFile", [](board_options &o) { o.door_sys = false; }, 1, "  STOP: no drop file in "}),
+        check_case{"NoDropFile", [](board_options &o) { o.door_sys = false; }, 1, "  STOP: no drop file in "},
+        // Where answers are kept, a caller the board holds nothing for is
+        // still asked: one they choose.
+        check_case{"KeptAnswersWhereTheBoardHoldsNone",
+                   [](board_options &o) {
+                       o.door_sys_drop.home_phone = o.door_sys_drop.work_phone = "";
+                       o.door_sys_drop.birth = "";
+                       o.config.push_back("Y");
+                   },
+                   0, "this caller has none yet and would choose them\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
