@@ -244,11 +244,13 @@ void put_activity(const node_record &r)
         print_text("%d", r.activity);
 }
 
+// The arrival time on the 12-hour clock: 00:xx is 12:xx am, 12:xx is
+// 12:xx pm.
 void put_eta(std::uint16_t detail)
 {
     int h = detail / 60;
     int hour = h > 12 ? h - 12 : h == 0 ? 12 : h;
-    print_text(" ETA %02d:%02d %s", hour, detail % 60, h > 12 ? "pm" : "am");
+    print_text(" ETA %02d:%02d %s", hour, detail % 60, h >= 12 ? "pm" : "am");
 }
 
 void put_user_line(const node_record &r)

@@ -134,13 +134,15 @@ TEST_F(StatusLine, RecordsToExactBytes)
          label(" 2") + name("JOHN CALLER") + "running external program locally\r\n"},
         {"program menu", normal, 2, rec(3, 8, 2, 0, 0, 0), two_programs,
          label(" 2") + name("JOHN CALLER") + "at external program menu locally\r\n"},
-        // downloads with their ETA; noon counts as am
+        // downloads with their ETA on the 12-hour clock
         {"ETA midnight", normal, 2, rec(3, 11, 2, 14400, 0, 0), {},
          label(" 2") + name("JOHN CALLER") + "downloading at 14400bps ETA 12:00 am\r\n"},
         {"ETA 01:00", normal, 2, rec(3, 11, 2, 14400, 0, 60), {},
          label(" 2") + name("JOHN CALLER") + "downloading at 14400bps ETA 01:00 am\r\n"},
         {"ETA half past noon", normal, 2, rec(3, 11, 2, 14400, 0, 750), {},
-         label(" 2") + name("JOHN CALLER") + "downloading at 14400bps ETA 12:30 am\r\n"},
+         label(" 2") + name("JOHN CALLER") + "downloading at 14400bps ETA 12:30 pm\r\n"},
+        {"ETA 11:59 before noon", normal, 2, rec(3, 11, 2, 14400, 0, 719), {},
+         label(" 2") + name("JOHN CALLER") + "downloading at 14400bps ETA 11:59 am\r\n"},
         {"ETA 13:30", normal, 2, rec(3, 11, 2, 14400, 0, 810), {},
          label(" 2") + name("JOHN CALLER") + "downloading at 14400bps ETA 01:30 pm\r\n"},
         {"ETA 23:59", normal, 2, rec(3, 11, 2, 0, 0, 1439), {},
