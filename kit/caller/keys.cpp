@@ -137,7 +137,8 @@ void run_hotkey_dialog(void (*dialog)())
     door_exit(limit_exit_code());
 }
 
-// A board without NODE.DAB has neither: one line says so.
+// A board without NODE.DAB has neither: one line says so, and the
+// interrupted line is written again after it.
 void message_dialog()
 {
     if (!door.board.node_records)
@@ -146,7 +147,13 @@ void message_dialog()
         send_message_dialog();
 }
 
-void node_list_dialog() { list_nodes(1); }
+void node_list_dialog()
+{
+    if (!door.board.node_records)
+        show_no_node_list();
+    else
+        list_nodes(1);
+}
 
 } // namespace
 

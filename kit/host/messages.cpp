@@ -309,6 +309,8 @@ bool put_node_msg(int node, const char *text)
         note_error("this board has no node records (NODE.DAB)");
         return false;
     }
+    if (!node_on_board(node))
+        return false; // nothing written, nothing said to the caller
     const std::string clean = clean_text(text, CLEAN_MESSAGE);
     text = clean.c_str();
     path_text path = node_msg_path(node);

@@ -337,10 +337,28 @@ bool listed_as_active(const node_record &r) { return r.state == 3 || (r.state ==
 
 } // namespace
 
+bool node_number_valid(int node)
+{
+    if (node >= 1 && node <= 255)
+        return true;
+    note_error("no node %d: nodes are 1 to 255", node);
+    return false;
+}
+
+bool node_on_board(int node)
+{
+    if (!node_number_valid(node))
+        return false;
+    if (door.node_count == 0 || node <= door.node_count)
+        return true;
+    note_error("no node %d on this board: its nodes are 1 to %d", node, door.node_count);
+    return false;
+}
+
 // Up to 100 attempts; a failure leaves no lock behind.
 bool read_node(int node, node_record &record, bool lock)
 {
-    if (!board_keeps_nodes())
+    if (!board_keeps_nodes() || !node_number_valid(node))
         return false;
     if (record_missing(node)) {
         report_missing_record(node);
@@ -360,7 +378,7 @@ bool read_node(int node, node_record &record, bool lock)
 // other nodes never read half of each.
 bool write_node(int node, const node_record &record)
 {
-    if (!board_keeps_nodes())
+    if (!board_keeps_nodes() || !node_number_valid(node))
         return false;
     long offset = record_offset(node);
     unsigned char old_bytes[node_record_size];
@@ -414,7 +432,8 @@ void show_no_node_list() { put_text("\001n\001gThis board offers no node list or
 std::uint16_t list_nodes(int include_self)
 {
     if (!board_keeps_nodes()) {
-        show_no_node_list(); // as the hot keys answer on such a board
+        show_no_node_list(); // the hot keys' line, as a line of its own
+        put_text("\r\n");
         return 0;
     }
     unsigned char bytes[255 * node_record_size];

@@ -67,6 +67,14 @@ std::int64_t output_wait_deadline(std::int64_t since);
 // Tells the operator that such a write ran into the caller's limits.
 void note_output_wait_ended(std::int64_t since);
 
+// ---- Node records ----
+// A node number there can be: 1 to 255. False, with its error text,
+// otherwise.
+bool node_number_valid(int node);
+// A node the board has: a valid number, and no more than the drop file or
+// NODE.DAB counts where one does. False, with its error text, otherwise.
+bool node_on_board(int node);
+
 // ---- Start-up's pieces ----
 // The console break (Ctrl-C on the console): counted, acted on at the next
 // key wait.

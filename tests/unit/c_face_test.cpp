@@ -94,6 +94,31 @@ TEST_F(CFace, RecordThatIsNotThereIsMinusOneWithItsReason)
     EXPECT_NE(shown.find("NODE.DAB holds no record for node 44"), std::string::npos) << shown;
 }
 
+// A node number the board does not have is refused with its own reason:
+// nothing written, nothing on the caller's line.
+TEST_F(CFace, NodeTheBoardDoesNotHaveIsRefusedQuietly)
+{
+    make_board_with_nodes();
+    door.node_count = 4;
+    for (int node : {0, 5, 99, 300}) {
+        SCOPED_TRACE(node);
+        note_error("an earlier failure");
+        EXPECT_EQ(dk_put_node_msg(node, "hello"), -1);
+        EXPECT_NE(std::string(dk_error_text()).find("no node " + std::to_string(node)), std::string::npos)
+            << dk_error_text();
+        char name[16];
+        std::snprintf(name, sizeof name, "N%03d.MSG", node % 1000);
+        EXPECT_FALSE(path_exists(board.data_dir + "MSGS/" + name));
+    }
+    dk_node_record r{};
+    for (int node : {0, 300}) {
+        note_error("an earlier failure");
+        EXPECT_EQ(dk_read_node(node, &r, 0), -1);
+        EXPECT_EQ(std::string(dk_error_text()), "no node " + std::to_string(node) + ": nodes are 1 to 255");
+    }
+    EXPECT_EQ(take_output(), "") << "nothing to the caller";
+}
+
 TEST_F(CFace, ListNodesCountsTheOthersInUse)
 {
     make_board_with_nodes();
@@ -119,7 +144,7 @@ TEST_F(CFace, BoardWithoutNodeRecordsIsMinusOneAndQuiet)
     EXPECT_EQ(dk_put_user_msg(3, "hello"), -1);
     EXPECT_EQ(take_output(), "");
     EXPECT_EQ(dk_list_nodes(1), -1);
-    EXPECT_EQ(take_output(), "This board offers no node list or messages.") << "the hot keys' line, and no more";
+    EXPECT_EQ(take_output(), "This board offers no node list or messages.\r\r\n") << "the hot keys' line, as a line of its own";
 }
 
 TEST_F(CFace, PrintFileShowsTheFileOrRefusesAPathTooLong)
