@@ -45,31 +45,31 @@ void show_setup_usage()
 
 void show_setup_help()
 {
-    console_print("usage: quizgate-setup [options] <node directory>\n"
-                  "       CRVNNODE=<node directory> quizgate-setup [options]\n"
-                  "\n"
-                  "Creates or changes QUIZGATE.CFG in the current directory, screen by screen.\n"
-                  "\n"
-                  "options:\n"
-                  "  /D, -d, --debug     accepted as the door takes it; changes nothing here\n"
-                  "  --dropfile PATH     the drop file, as the door takes it; its directory is\n"
-                  "                      the node directory when none is given\n"
-                  "  --local             no board: the console is the operator's, and the\n"
-                  "                      installer asks which kind of board the file is for (also\n"
-                  "                      without a node directory)\n"
-                  "  --utf8              the terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
-                  "  -h, --help          show this text\n"
-                  "  -V, --version       show the installer's and the kit's versions\n"
-                  "  --                  the arguments after it are the node directory\n"
-                  "\n"
-                  "exit status: 0 the file was written, or left as it was by the operator;\n"
-                  "1 it could not start, or the write failed; 2 a wrong command line\n");
+    help_print("usage: quizgate-setup [options] <node directory>\n"
+               "       CRVNNODE=<node directory> quizgate-setup [options]\n"
+               "\n"
+               "Creates or changes QUIZGATE.CFG in the current directory, screen by screen.\n"
+               "\n"
+               "options:\n"
+               "  /D, -d, --debug     accepted as the door takes it; changes nothing here\n"
+               "  --dropfile PATH     the drop file, as the door takes it; its directory is\n"
+               "                      the node directory when none is given\n"
+               "  --local             no board: the console is the operator's, and the\n"
+               "                      installer asks which kind of board the file is for (also\n"
+               "                      without a node directory)\n"
+               "  --utf8              the terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
+               "  -h, --help          show this text\n"
+               "  -V, --version       show the installer's and the kit's versions\n"
+               "  --                  the arguments after it are the node directory\n"
+               "\n"
+               "exit status: 0 the file was written, or left as it was by the operator;\n"
+               "1 it could not start, or the write failed; 2 a wrong command line\n");
 }
 
 void show_setup_version()
 {
-    console_print("quizgate-setup %s.%s%s (door kit %s)\n", setup_version_major, setup_version_minor,
-                  setup_version_patch, kit_version);
+    help_print("quizgate-setup %s.%s%s (door kit %s)\n", setup_version_major, setup_version_minor,
+               setup_version_patch, kit_version);
 }
 
 namespace {

@@ -134,45 +134,45 @@ void show_usage()
 
 void show_help()
 {
-    console_print("usage: quizgate [options] <node directory>\n"
-                  "       CRVNNODE=<node directory> quizgate [options]\n"
-                  "\n"
-                  "Asks the caller on this node one question whose answer the board holds.\n"
-                  "QUIZGATE.CFG is read from the current directory.\n"
-                  "\n"
-                  "options:\n");
-    // console_print takes at most 1023 bytes a call.
-    console_print("  /D, -d, --debug    every caller is asked, and the values behind each\n"
-                  "                     decision are shown\n");
-    console_print("%s", dropfile_options_help(21).c_str());
-    console_print("  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
-                  "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
-                  "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
-                  "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
-                  "                     QUIZGATE_DROPFILE; killed after %d seconds\n",
-                  failure_hook_timeout_ms / 1000);
-    console_print("  --keep-answers     keep answers for callers the board holds none for, as\n"
-                  "                     QUIZGATE.CFG line 30's Y does, for this run\n"
-                  "  --kept-answers     no run: lists the callers with kept answers (QUIZGATE.ANS)\n"
-                  "  --forget USER      no run: drops the kept answers of a user number or name\n");
-    console_print("  --check            no run: shows what the door reads, asks and writes on\n"
-                  "                     this node, and what would stop it; exit code 0 when it\n"
-                  "                     would ask a question, 3 when it would let every caller\n"
-                  "                     on, 1 when something would stop it\n");
-    console_print("  --socket FD        the caller's line is the telnet socket FD (DOOR32.SYS\n"
-                  "                     names it itself); --raw-socket FD: one whose host cleans\n"
-                  "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"
-                  "                     a host that waits for the door (TCP or a Unix socket)\n");
-    console_print("  --local [NAME]     a try-out on this terminal, without a board: asks one\n"
-                  "                     configured question against made-up answers it shows\n"
-                  "                     first, and writes nothing\n");
-    console_print("  --pause-at-end     a [Hit a key] pause after the verdict (the default where\n"
-                  "                     the host does not pause after a door)\n"
-                  "  --no-pause-at-end  no such pause\n"
-                  "  --utf8             the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
-                  "  -h, --help         show this text\n"
-                  "  -V, --version      show the door's and the kit's versions\n"
-                  "  --                 the arguments after it are the node directory\n");
+    help_print("usage: quizgate [options] <node directory>\n"
+               "       CRVNNODE=<node directory> quizgate [options]\n"
+               "\n"
+               "Asks the caller on this node one question whose answer the board holds.\n"
+               "QUIZGATE.CFG is read from the current directory.\n"
+               "\n"
+               "options:\n");
+    // help_print takes at most 1023 bytes a call.
+    help_print("  /D, -d, --debug    every caller is asked, and the values behind each\n"
+               "                     decision are shown\n");
+    help_print("%s", dropfile_options_help(21).c_str());
+    help_print("  --fail-exit N      exit code (0 to 255) when the caller failed; default 0\n"
+               "  --on-fail COMMAND  program run after a failure, without a shell, with the\n"
+               "                     caller's data in QUIZGATE_NAME, QUIZGATE_USER,\n"
+               "                     QUIZGATE_NODE, QUIZGATE_LEVEL, QUIZGATE_QUESTION and\n"
+               "                     QUIZGATE_DROPFILE; killed after %d seconds\n",
+               failure_hook_timeout_ms / 1000);
+    help_print("  --keep-answers     keep answers for callers the board holds none for, as\n"
+               "                     QUIZGATE.CFG line 30's Y does, for this run\n"
+               "  --kept-answers     no run: lists the callers with kept answers (QUIZGATE.ANS)\n"
+               "  --forget USER      no run: drops the kept answers of a user number or name\n");
+    help_print("  --check            no run: shows what the door reads, asks and writes on\n"
+               "                     this node, and what would stop it; exit code 0 when it\n"
+               "                     would ask a question, 3 when it would let every caller\n"
+               "                     on, 1 when something would stop it\n");
+    help_print("  --socket FD        the caller's line is the telnet socket FD (DOOR32.SYS\n"
+               "                     names it itself); --raw-socket FD: one whose host cleans\n"
+               "                     telnet; --connect HOST:PORT or --connect PATH: connect to\n"
+               "                     a host that waits for the door (TCP or a Unix socket)\n");
+    help_print("  --local [NAME]     a try-out on this terminal, without a board: asks one\n"
+               "                     configured question against made-up answers it shows\n"
+               "                     first, and writes nothing\n");
+    help_print("  --pause-at-end     a [Hit a key] pause after the verdict (the default where\n"
+               "                     the host does not pause after a door)\n"
+               "  --no-pause-at-end  no such pause\n"
+               "  --utf8             the caller's terminal speaks UTF-8 (or QUIZGATE_UTF8=1)\n"
+               "  -h, --help         show this text\n"
+               "  -V, --version      show the door's and the kit's versions\n"
+               "  --                 the arguments after it are the node directory\n");
 }
 
-void show_version() { console_print("quizgate %s (door kit %s)\n", verifier_version, kit_version); }
+void show_version() { help_print("quizgate %s (door kit %s)\n", verifier_version, kit_version); }

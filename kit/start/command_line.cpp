@@ -7,6 +7,8 @@
 // names no node. A program may add the switch /D
 // (-d, --debug) and a variable asking for UTF-8 (command_extras).
 #include <algorithm>
+#include <unistd.h>
+#include <cstdarg>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <strings.h>
 
 #include "kit_state.h"
+#include "doorkit/platform.h"
 #include "utf8_line.h"
 
 namespace doorkit {
@@ -173,6 +176,22 @@ door_command help_or_version(int argc, const char *const *argv)
             return DOOR_COMMAND_VERSION;
     }
     return DOOR_COMMAND_RUN;
+}
+
+void help_print(const char *format, ...)
+{
+    formatted_text text;
+    va_list args;
+    va_start(args, format);
+    vformat_text(text, format, args);
+    va_end(args);
+    if (isatty(STDOUT_FILENO)) {
+        out_bytes(text.bytes, text.len);
+        return;
+    }
+    out_flush();
+    std::fwrite(text.bytes, 1, text.len, stdout);
+    std::fflush(stdout);
 }
 
 std::string help_entry(const char *lead, const std::string &text, int column)

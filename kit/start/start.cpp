@@ -16,17 +16,19 @@ bool starting = false;
 
 void show_kit_help(const char *program)
 {
-    console_print("usage: %s [options] <node directory>\n"
-                  "\n"
-                  "options:\n",
-                  program);
-    console_print("%s", dropfile_options_help(23).c_str());
-    console_print("  --socket FD          the caller's line is the telnet socket FD\n"
-                  "  --raw-socket FD      ... a socket whose host cleans telnet\n"
-                  "  --connect TARGET     ... a connection to HOST:PORT or a Unix socket's path\n"
-                  "  --utf8               the caller's terminal speaks UTF-8\n"
-                  "  -h, --help           show this text\n"
-                  "  -V, --version        show the door kit's version\n");
+    help_print("usage: %s [options] <node directory>\n"
+               "\n"
+               "options:\n",
+               program);
+    help_print("%s", dropfile_options_help(23).c_str());
+    help_print("  --socket FD          the caller's line is the telnet socket FD\n"
+               "  --raw-socket FD      ... a socket whose host cleans telnet\n"
+               "  --connect TARGET     ... a connection to HOST:PORT or a Unix socket's path\n"
+               "  --local [NAME]       a try-out on this terminal without a board or host: the\n"
+               "                       caller is NAME, or else the login user\n"
+               "  --utf8               the caller's terminal speaks UTF-8\n"
+               "  -h, --help           show this text\n"
+               "  -V, --version        show the door kit's version\n");
 }
 
 } // namespace
@@ -52,7 +54,7 @@ int start(int argc, char **argv)
             result = start_end;
             break;
         case DOOR_COMMAND_VERSION:
-            console_print("%s (door kit %s)\n", program, kit_version);
+            help_print("%s (door kit %s)\n", program, kit_version);
             result = start_end;
             break;
         case DOOR_COMMAND_BAD_OPTION:

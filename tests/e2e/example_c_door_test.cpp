@@ -185,6 +185,19 @@ TEST_F(ExampleCDoor, EveryFormatOfTheKitIsMadeNamedAndReadBack)
     }
 }
 
+// On a pipe (not the caller's line) the help texts end their lines in LF
+// alone, and every door's lists the kit's --local.
+TEST_F(ExampleCDoor, HelpOnAPipeHasPlainLinesAndListsLocal)
+{
+    for (const std::string &program : {example_c_door(), std::string(QUIZGATE_BIN), std::string(QUIZGATE_SETUP_BIN)}) {
+        SCOPED_TRACE(program);
+        const std::string help = output_of(program + " --help");
+        EXPECT_NE(help.find("\n  --local"), std::string::npos) << help;
+        EXPECT_EQ(help.find('\r'), std::string::npos) << help;
+        EXPECT_EQ(output_of(program + " --version").find('\r'), std::string::npos);
+    }
+}
+
 TEST_P(MadeBoard, GreetsTheCallerItWasMadeFor)
 {
     std::string dropfile = made_board(root + "made", GetParam().format);

@@ -79,6 +79,11 @@ door_command read_door_command_line(int argc, const char *const *argv, const cha
 // stands before any "--" (they win over everything else), else
 // DOOR_COMMAND_RUN; nothing else is looked at or said.
 door_command help_or_version(int argc, const char *const *argv);
+// Writes a --help or --version text, formatted as printf formats it: on a
+// terminal through the kit's output, whose lines end in CR LF whatever
+// mode the terminal is in; elsewhere (a pipe, a file) as it is, lines
+// ending in LF.
+void help_print(const char *format, ...) KIT_PRINTF(1, 2);
 // One entry of a --help text: `lead` (the option, indented), then `text`
 // from `column` on, wrapped at word ends into lines of at most 79 columns,
 // each ending in "\n". A lead as wide as the column or wider has the text
