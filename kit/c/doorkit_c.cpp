@@ -35,6 +35,10 @@ dk_node_record to_c(const node_record &r)
 extern "C" {
 
 int dk_start(int argc, char **argv) { return start(argc, argv); }
+
+static_assert(DK_USAGE == start_usage, "one code for a wrong command line");
+
+int dk_start_args(int *argc, char **argv) { return start_args(*argc, argv); }
 const char *dk_error_text(void) { return error_text(); }
 void dk_door_exit(int code) { door_exit(code); }
 

@@ -3,6 +3,8 @@
 // (fail_start) unwind back to it; nothing of that crosses the kit.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "kit_state.h"
 #include "doorkit/platform.h"
@@ -40,6 +42,68 @@ void show_kit_help(const char *program)
     door_exit(1);
 }
 
+namespace {
+
+// The kit's options that take a value.
+bool kit_option_with_value(const char *arg)
+{
+    for (const char *name : {"--dropfile", "--socket", "--raw-socket", "--connect", "--node"})
+        if (std::strcmp(arg, name) == 0)
+            return true;
+    return false;
+}
+
+bool kit_flag(const char *arg)
+{
+    for (const char *name : {"--utf8", "-h", "--help", "-V", "--version"})
+        if (std::strcmp(arg, name) == 0)
+            return true;
+    return false;
+}
+
+bool usage_only = false; // start() tells a wrong command line apart
+
+} // namespace
+
+int start_args(int &argc, char **argv)
+{
+    std::vector<char *> kit_args = {argc > 0 ? argv[0] : nullptr};
+    std::vector<char *> door_args = {argc > 0 ? argv[0] : nullptr};
+    bool have_directory = false;
+    for (int i = 1; i < argc; ++i) {
+        char *arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) {
+            door_args.insert(door_args.end(), argv + i + 1, argv + argc);
+            break;
+        }
+        if (kit_option_with_value(arg)) {
+            kit_args.push_back(arg);
+            if (i + 1 < argc)
+                kit_args.push_back(argv[++i]);
+        } else if (std::strcmp(arg, "--local") == 0) {
+            kit_args.push_back(arg);
+            if (i + 1 < argc && !looks_like_option(argv[i + 1]))
+                kit_args.push_back(argv[++i]);
+        } else if (kit_flag(arg)) {
+            kit_args.push_back(arg);
+        } else if (!have_directory && !looks_like_option(arg)) {
+            kit_args.push_back(arg);
+            have_directory = true;
+        } else {
+            door_args.push_back(arg);
+        }
+    }
+    for (std::size_t i = 0; i < door_args.size(); ++i)
+        argv[i] = door_args[i];
+    argv[door_args.size()] = nullptr;
+    argc = static_cast<int>(door_args.size());
+    kit_args.push_back(nullptr);
+    usage_only = true;
+    int result = start(static_cast<int>(kit_args.size()) - 1, kit_args.data());
+    usage_only = false;
+    return result;
+}
+
 int start(int argc, char **argv)
 {
     platform_start();
@@ -59,11 +123,11 @@ int start(int argc, char **argv)
             break;
         case DOOR_COMMAND_BAD_OPTION:
             tell_operator("a wrong command line (see %s --help)", program);
-            result = -1;
+            result = usage_only ? start_usage : -1;
             break;
         case DOOR_COMMAND_USAGE:
             tell_operator("no node directory: give it as the last argument of %s, or --dropfile PATH", program);
-            result = -1;
+            result = usage_only ? start_usage : -1;
             break;
         case DOOR_COMMAND_RUN:
             door_init();

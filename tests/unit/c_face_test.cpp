@@ -169,6 +169,44 @@ TEST_F(CFace, MessagesToAUserAndANodeAreZeroWhenSent)
     EXPECT_EQ(read_file(board.data_dir + "MSGS/N002.MSG"), "hello node\r\n");
 }
 
+// A door's own options and arguments stay in argv, in order; the kit's are
+// taken wherever they stand; a wrong command line is told apart.
+TEST_F(CFace, StartArgsLeavesTheDoorItsOwnArguments)
+{
+    board = make_board(root, board_options{});
+    std::string node = board.node_dir;
+    char *argv[] = {const_cast<char *>("wall"), node.data(), const_cast<char *>("--wall"), const_cast<char *>("x"),
+                    const_cast<char *>("--utf8"), const_cast<char *>("extra"), const_cast<char *>("--"),
+                    const_cast<char *>("--node"), nullptr};
+    int argc = 8;
+    ASSERT_EQ(dk_start_args(&argc, argv), 0) << dk_error_text();
+    ASSERT_EQ(argc, 5);
+    EXPECT_STREQ(argv[0], "wall");
+    EXPECT_STREQ(argv[1], "--wall");
+    EXPECT_STREQ(argv[2], "x");
+    EXPECT_STREQ(argv[3], "extra");
+    EXPECT_STREQ(argv[4], "--node");
+    EXPECT_EQ(argv[5], nullptr);
+    EXPECT_STREQ(door.node_path.c_str(), node.c_str());
+}
+
+TEST_F(CFace, StartArgsTellsAWrongCommandLineApart)
+{
+    char *no_node[] = {const_cast<char *>("wall"), const_cast<char *>("--wall"), nullptr};
+    int argc = 2;
+    EXPECT_EQ(dk_start_args(&argc, no_node), DK_USAGE);
+    char *bad_node[] = {const_cast<char *>("wall"), const_cast<char *>("--node"), const_cast<char *>("x"), nullptr};
+    argc = 3;
+    EXPECT_EQ(dk_start_args(&argc, bad_node), DK_USAGE);
+    board = make_board(root, board_options{});
+    std::remove((board.node_dir + "XTRN.DAT").c_str());
+    std::string node = board.node_dir;
+    char *no_drop_file[] = {const_cast<char *>("wall"), node.data(), nullptr};
+    argc = 2;
+    EXPECT_EQ(dk_start_args(&argc, no_drop_file), -1) << "a start that failed";
+    take_output();
+}
+
 // A door's first screen leaves in one write with what start-up set (the
 // normal attribute), not after a write of its own.
 TEST_F(CFace, FirstScreenLeavesInOneWriteWithTheStartUpsBytes)

@@ -14,6 +14,9 @@ extern "C" {
 /* dk_start's result when the door is to end at once with 0 (--help,
  * --version). */
 #define DK_END 1
+/* dk_start_args's result for a wrong command line, told apart from a start
+ * that failed (-1). */
+#define DK_USAGE 2
 
 /* Mode bits of dk_wait_key and dk_edit_line. */
 #define DK_MODE_UPPER 0x0001u        /* letters upper-cased */
@@ -65,6 +68,11 @@ typedef struct dk_node_record {
 
 /* ---- Start-up and the end ---- */
 int dk_start(int argc, char **argv);
+/* dk_start for a door with options and arguments of its own: the kit takes
+ * its options wherever they stand and the first plain argument as the node
+ * directory, and leaves the rest in argv, in order, *argc of them with
+ * argv[0]; 0, DK_END, DK_USAGE for a wrong command line, or -1. */
+int dk_start_args(int *argc, char **argv);
 const char *dk_error_text(void);
 void dk_door_exit(int code) __attribute__((noreturn));
 

@@ -19,6 +19,19 @@ inline constexpr int start_end = 1;
 // 0 when the door goes on, start_end, or -1 on an error, whose text
 // error_text() returns (it went to standard error too).
 int start(int argc, char **argv);
+// Result of start_args() for a wrong command line (a kit option without its
+// value or with a wrong one, no node directory): told apart from a start
+// that failed (-1).
+inline constexpr int start_usage = 2;
+// Start-up for a door with options and arguments of its own: the kit takes
+// its own options wherever they stand (--dropfile, --socket, --raw-socket,
+// --connect, --node, --local [NAME], --utf8, --help, --version) and the
+// first plain argument as the node directory, and leaves everything else
+// in argv, in order, for the door (unknown options included, not
+// refused; all after "--"); argc says how many are left, argv[0] being the
+// program. Returns as start() does, or start_usage for a wrong command
+// line.
+int start_args(int &argc, char **argv);
 // Why the last routine that failed failed: what, the path, the system's
 // reason; "" before any failure.
 const char *error_text();
