@@ -37,6 +37,12 @@ extern "C" {
 int dk_start(int argc, char **argv) { return start(argc, argv); }
 
 static_assert(DK_USAGE == start_usage, "one code for a wrong command line");
+static_assert(DK_KEY_UP == KEY_UP && DK_KEY_DOWN == KEY_DOWN && DK_KEY_LEFT == KEY_LEFT && DK_KEY_RIGHT == KEY_RIGHT &&
+                  DK_KEY_HOME == KEY_HOME && DK_KEY_END == KEY_END && DK_KEY_PGUP == KEY_PGUP &&
+                  DK_KEY_PGDN == KEY_PGDN && DK_KEY_INS == KEY_INS && DK_KEY_DEL == KEY_DEL,
+              "the C face's keys are the kit's");
+static_assert(DK_KEY_F1 == KEY_F1 && DK_KEY_F10 == KEY_F10 && DK_KEY_F11 == KEY_F11 && DK_KEY_F12 == KEY_F12,
+              "the C face's function keys are the kit's");
 
 int dk_start_args(int *argc, char **argv) { return start_args(*argc, argv); }
 const char *dk_error_text(void) { return error_text(); }

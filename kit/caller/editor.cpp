@@ -569,16 +569,33 @@ void start_line(edit_state &e, const char *buf)
     std::memcpy(e.line, start.c_str(), start.len() + 1);
 }
 
+// A named key (a door's keys) as the editor's control code; 0 for one it
+// has no use for (up, down, the paging and function keys).
+int editor_code(int key)
+{
+    switch (key) {
+    case KEY_HOME: return KEY_EDIT_HOME;
+    case KEY_END: return KEY_EDIT_END;
+    case KEY_LEFT: return KEY_EDIT_LEFT;
+    case KEY_RIGHT: return KEY_EDIT_RIGHT;
+    case KEY_INS: return KEY_EDIT_INSERT;
+    case KEY_DEL: return KEY_EDIT_DELETE;
+    default: return is_named_key(key) ? 0 : key;
+    }
+}
+
 // Carries out one key; returns the line's length when the key ended the
 // line, or -1.
 int edit_key(edit_state &e, char *buf, int key)
 {
+    key = editor_code(key);
     switch (key) {
+    case 0: break; // a named key the editor has no use for
     case KEY_CTRL_A: key_ctrl_a(e); break;
-    case KEY_HOME: key_home(e); break;
+    case KEY_EDIT_HOME: key_home(e); break;
     case KEY_DELETE_WORD_RIGHT: key_delete_word_right(e); break;
-    case KEY_END: key_end(e); break;
-    case KEY_RIGHT: key_right(e); break;
+    case KEY_EDIT_END: key_end(e); break;
+    case KEY_EDIT_RIGHT: key_right(e); break;
     case KEY_BELL: key_bell(e); break;
     case KEY_BACKSPACE: key_backspace(e); break;
     case KEY_TAB: key_tab(e); break;
@@ -590,9 +607,9 @@ int edit_key(edit_state &e, char *buf, int key)
     case KEY_CUT_REST: key_cut_rest(e); break;
     case KEY_ESCAPE: key_escape(e); break;
     case KEY_WORD_LEFT: key_word_left(e); break;
-    case KEY_LEFT: key_left(e); break;
-    case KEY_INSERT: key_insert(e); break;
-    case KEY_DELETE: key_delete(e); break;
+    case KEY_EDIT_LEFT: key_left(e); break;
+    case KEY_EDIT_INSERT: key_insert(e); break;
+    case KEY_EDIT_DELETE: key_delete(e); break;
     default: return type_key(e, buf, key);
     }
     return -1;

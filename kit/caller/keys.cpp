@@ -12,7 +12,7 @@ namespace doorkit {
 namespace {
 
 // Pushed-back keys; empty when both indexes are equal.
-unsigned char key_ring[256];
+std::uint16_t key_ring[256];
 std::uint16_t ring_read = 0;
 std::uint16_t ring_write = 0;
 
@@ -53,16 +53,27 @@ constexpr int KEY_CTRL_CARET = 0x1E;
 int translate_scan_code(std::uint8_t scan)
 {
     switch (scan) {
-    case SCAN_HOME: return KEY_HOME;
-    case SCAN_UP: return KEY_UP;
-    case SCAN_LEFT: return KEY_LEFT;
-    case SCAN_RIGHT: return KEY_RIGHT;
-    case SCAN_END: return KEY_END;
-    case SCAN_DOWN: return KEY_DOWN;
-    case SCAN_INSERT: return KEY_INSERT;
-    case SCAN_DELETE: return KEY_DELETE;
+    case SCAN_HOME: return KEY_EDIT_HOME;
+    case SCAN_UP: return KEY_EDIT_UP;
+    case SCAN_LEFT: return KEY_EDIT_LEFT;
+    case SCAN_RIGHT: return KEY_EDIT_RIGHT;
+    case SCAN_END: return KEY_EDIT_END;
+    case SCAN_DOWN: return KEY_ENTER; // down is Enter to the kit's own programs
+    case SCAN_INSERT: return KEY_EDIT_INSERT;
+    case SCAN_DELETE: return KEY_EDIT_DELETE;
     default: return 0;
     }
+}
+
+// A special key's own code for a door (KEY_UP ...), 0 for one without a
+// name.
+int named_key_of(std::uint8_t scan)
+{
+    bool function_key = (scan >= SCAN_F1 && scan <= SCAN_F1 + 9) || scan == SCAN_F11 || scan == SCAN_F12;
+    bool named = function_key || scan == SCAN_HOME || scan == SCAN_UP || scan == SCAN_PAGE_UP ||
+                 scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_END || scan == SCAN_DOWN ||
+                 scan == SCAN_PAGE_DOWN || scan == SCAN_INSERT || scan == SCAN_DELETE;
+    return named ? 0x100 | scan : 0;
 }
 
 bool ring_empty() { return ring_read == ring_write; }
@@ -232,7 +243,7 @@ int poll_key()
         platform_key typed = platform.read_key();
         end_if_caller_gone();
         if (typed.code == 0)
-            return translate_scan_code(typed.scan);
+            return kit.named_keys ? named_key_of(typed.scan) : translate_scan_code(typed.scan);
         key = typed.code;
     }
     if (key == KEY_CTRL_P || key == KEY_CTRL_CARET) {
@@ -262,7 +273,7 @@ void push_key(int key)
     std::uint16_t next = static_cast<std::uint16_t>((ring_write + 1) & 0xFF);
     if (next == ring_read)
         return;
-    key_ring[ring_write] = static_cast<unsigned char>(key);
+    key_ring[ring_write] = static_cast<std::uint16_t>(key);
     ring_write = next;
 }
 
@@ -289,7 +300,7 @@ int wait_key(std::uint16_t mode)
         int idle = seconds_since(start);
         if (key != 0) {
             if (passes_filters(key, mode))
-                return (mode & MODE_UPPER) ? std::toupper(key) : key;
+                return (mode & MODE_UPPER) && !is_named_key(key) ? std::toupper(key) : key;
         } else {
             check_time_left();
             if (idle >= door.idle_warn && !bells_rung) {

@@ -84,7 +84,7 @@ int get_choice(const char *given_keys, int max)
     int digits = 0;
     for (;;) {
         int key = wait_key(MODE_UPPER);
-        if (max != 0 && key >= 128)
+        if (is_named_key(key) || (max != 0 && key >= 128))
             continue;
         if (digits == 0 && key != 0 && std::strchr(keys, key)) {
             put_char(static_cast<unsigned char>(key));

@@ -15,6 +15,7 @@ namespace doorkit {
 // touch it.
 struct kit_state {
     std::uint16_t idle_yield_version; // the key wait's idle yield (always there)
+    bool named_keys;                 // special keys as KEY_UP ... (doors through start()), else the editor's codes
     volatile std::sig_atomic_t output_aborted;
     std::uint8_t default_msg_node;   // the send-message dialog's default
     std::uint8_t text_attr;

@@ -131,6 +131,7 @@ int start(int argc, char **argv)
             break;
         case DOOR_COMMAND_RUN:
             door_init();
+            kit.named_keys = true; // a door gets its special keys by name
             drain_keys(); // on the caller's line, once it is chosen
             break;
         }

@@ -136,6 +136,38 @@ TEST_F(KeyWait, ScanCodesBecomeEditingKeysWithoutHotKeys)
     EXPECT_EQ(wait_key(0), 'z');
 }
 
+// A door's special keys come by name, none a character or Enter; its line
+// editor takes the cursor keys as its own and passes over up, down, paging
+// and function keys, so that they end no line.
+TEST_F(KeyWait, DoorsGetSpecialKeysByName)
+{
+    kit.named_keys = true;
+    struct scan_case {
+        unsigned char scan;
+        int key;
+    } cases[] = {{0x48, KEY_UP},   {0x50, KEY_DOWN},  {0x4B, KEY_LEFT}, {0x4D, KEY_RIGHT}, {0x47, KEY_HOME},
+                 {0x4F, KEY_END},  {0x49, KEY_PGUP},  {0x51, KEY_PGDN}, {0x52, KEY_INS},   {0x53, KEY_DEL},
+                 {0x3B, KEY_F1},   {0x44, KEY_F10},   {0x85, KEY_F11},  {0x86, KEY_F12}};
+    for (const scan_case &tc : cases) {
+        key_at(0, 0, tc.scan);
+        EXPECT_EQ(wait_key(MODE_UPPER), tc.key) << "scan " << int(tc.scan);
+        EXPECT_GT(tc.key, 0xFF);
+    }
+    EXPECT_EQ(take_output(), "") << "no hot key opened";
+    key_at(0, 'a');
+    key_at(0, 'c');
+    key_at(0, 0, 0x4B); // left: between a and c
+    key_at(0, 0, 0x52); // insert, as the editor starts overwriting
+    key_at(0, 'b');
+    key_at(0, 0, 0x50); // down: passed over
+    key_at(0, 0, 0x3B); // F1: passed over
+    key_at(0, '\r');
+    char line[11] = "";
+    EXPECT_EQ(edit_line(line, 10, MODE_KEEP_TEXT), 3);
+    EXPECT_STREQ(line, "abc");
+    kit.named_keys = false;
+}
+
 TEST_F(KeyWait, CtrlCAndConsoleBreakDeliverThree)
 {
     type_keys("\003");

@@ -98,19 +98,44 @@ void console_print(const char *format, ...) KIT_PRINTF(1, 2);
 
 // ---- Keys ----
 // The keys wait_key and edit_line take: a typed character is its byte (the
-// character set's, CP437 unless the line speaks UTF-8), and a terminal's
-// cursor and editing keys arrive as these control codes.
+// character set's, CP437 unless the line speaks UTF-8), a control key its
+// code. A door that starts through start() or start_args() gets a
+// terminal's cursor, paging, editing and function keys as codes of their
+// own (KEY_UP ... KEY_F12 below, each above 255: no character and not
+// Enter); the line editor takes them as its own keys. A program that calls
+// door_init itself (the kit's own programs) gets them as the editor's
+// control codes instead: cursor up as KEY_EDIT_UP, down as Enter.
+inline constexpr int KEY_UP = 0x100 | 0x48;
+inline constexpr int KEY_DOWN = 0x100 | 0x50;
+inline constexpr int KEY_LEFT = 0x100 | 0x4B;
+inline constexpr int KEY_RIGHT = 0x100 | 0x4D;
+inline constexpr int KEY_HOME = 0x100 | 0x47;
+inline constexpr int KEY_END = 0x100 | 0x4F;
+inline constexpr int KEY_PGUP = 0x100 | 0x49;
+inline constexpr int KEY_PGDN = 0x100 | 0x51;
+inline constexpr int KEY_INS = 0x100 | 0x52;
+inline constexpr int KEY_DEL = 0x100 | 0x53;
+// F1 to F10, then F11 and F12.
+inline constexpr int KEY_F1 = 0x100 | 0x3B;
+inline constexpr int KEY_F2 = KEY_F1 + 1, KEY_F3 = KEY_F1 + 2, KEY_F4 = KEY_F1 + 3, KEY_F5 = KEY_F1 + 4,
+                     KEY_F6 = KEY_F1 + 5, KEY_F7 = KEY_F1 + 6, KEY_F8 = KEY_F1 + 7, KEY_F9 = KEY_F1 + 8,
+                     KEY_F10 = KEY_F1 + 9;
+inline constexpr int KEY_F11 = 0x100 | 0x85;
+inline constexpr int KEY_F12 = 0x100 | 0x86;
+// Whether `key` is one of those codes (above 255).
+inline constexpr bool is_named_key(int key) { return key > 0xFF; }
+
+// The control codes the line editor acts on.
 inline constexpr int KEY_CTRL_A = 0x01;            // a colour code follows
-inline constexpr int KEY_HOME = 0x02;              // Home, Ctrl-B
+inline constexpr int KEY_EDIT_HOME = 0x02;         // Home, Ctrl-B
 inline constexpr int KEY_CTRL_C = 0x03;            // break
 inline constexpr int KEY_DELETE_WORD_RIGHT = 0x04; // Ctrl-D
-inline constexpr int KEY_END = 0x05;               // End, Ctrl-E
-inline constexpr int KEY_RIGHT = 0x06;             // cursor right, Ctrl-F
+inline constexpr int KEY_EDIT_END = 0x05;          // End, Ctrl-E
+inline constexpr int KEY_EDIT_RIGHT = 0x06;        // cursor right, Ctrl-F
 inline constexpr int KEY_BELL = 0x07;              // Ctrl-G
 inline constexpr int KEY_BACKSPACE = 0x08;         // Backspace, Ctrl-H
 inline constexpr int KEY_TAB = 0x09;               // Tab
 inline constexpr int KEY_ENTER = 0x0D;             // Enter
-inline constexpr int KEY_DOWN = 0x0D;              // cursor down: taken as Enter
 inline constexpr int KEY_WORD_RIGHT = 0x0E;        // Ctrl-N
 inline constexpr int KEY_CTRL_P = 0x10;            // the message dialog's hot key
 inline constexpr int KEY_REDRAW = 0x12;            // Ctrl-R
@@ -121,10 +146,10 @@ inline constexpr int KEY_ERASE_LINE = 0x18;        // Ctrl-X
 inline constexpr int KEY_CUT_REST = 0x19;          // Ctrl-Y
 inline constexpr int KEY_ESCAPE = 0x1B;            // Esc
 inline constexpr int KEY_WORD_LEFT = 0x1C;         // Ctrl-backslash
-inline constexpr int KEY_LEFT = 0x1D;              // cursor left
-inline constexpr int KEY_UP = 0x1E;                // cursor up (Ctrl-^)
-inline constexpr int KEY_INSERT = 0x1F;            // Insert
-inline constexpr int KEY_DELETE = 0x7F;            // Delete
+inline constexpr int KEY_EDIT_LEFT = 0x1D;         // cursor left
+inline constexpr int KEY_EDIT_UP = 0x1E;           // cursor up (Ctrl-^)
+inline constexpr int KEY_EDIT_INSERT = 0x1F;       // Insert
+inline constexpr int KEY_EDIT_DELETE = 0x7F;       // Delete
 
 // The mode word of wait_key and edit_line.
 inline constexpr std::uint16_t MODE_UPPER = 0x0001;         // letters upper-cased

@@ -30,6 +30,33 @@ extern "C" {
 #define DK_MODE_NO_NEWLINE 0x0200u   /* Enter ends without a new line */
 #define DK_MODE_LETTERS 0x0400u      /* letters only */
 
+/* The special keys dk_wait_key returns, each above 255: no character and
+ * not Enter, whatever the caller's terminal sends for them. dk_edit_line
+ * takes the cursor, Home, End, Insert and Delete keys as its own and
+ * passes over the rest. */
+#define DK_KEY_UP 0x148
+#define DK_KEY_DOWN 0x150
+#define DK_KEY_LEFT 0x14B
+#define DK_KEY_RIGHT 0x14D
+#define DK_KEY_HOME 0x147
+#define DK_KEY_END 0x14F
+#define DK_KEY_PGUP 0x149
+#define DK_KEY_PGDN 0x151
+#define DK_KEY_INS 0x152
+#define DK_KEY_DEL 0x153
+#define DK_KEY_F1 0x13B
+#define DK_KEY_F2 0x13C
+#define DK_KEY_F3 0x13D
+#define DK_KEY_F4 0x13E
+#define DK_KEY_F5 0x13F
+#define DK_KEY_F6 0x140
+#define DK_KEY_F7 0x141
+#define DK_KEY_F8 0x142
+#define DK_KEY_F9 0x143
+#define DK_KEY_F10 0x144
+#define DK_KEY_F11 0x185
+#define DK_KEY_F12 0x186
+
 /* Terminal bits of dk_caller_term. */
 #define DK_TERM_ANSI 0x01u
 #define DK_TERM_COLOR 0x02u
