@@ -37,6 +37,8 @@ std::vector<std::string> xtrn_lines(const request &r, const door_sys_values &v)
     d.this_node = v.node;
     d.level = std::atoi(v.level.c_str());
     d.rows = std::atoi(v.rows.c_str());
+    d.seconds_left = std::atol(v.seconds_left.c_str());
+    d.terminal.assign(1, v.graphics == "GR" ? 'Y' : 'N');
     d.birth = v.birth;
     d.user_number = std::atoi(v.user_number.c_str());
     d.phone = v.home_phone;
@@ -129,6 +131,8 @@ void show_help()
                 "  --door NAME     the door's name in the host's list of programs, which\n"
                 "                  other nodes' callers see (default DOOR; %s only)\n"
                 "  --rows N        the caller's screen rows (default 24)\n"
+                "  --minutes N     the caller's time left, 0 to 1092 minutes (default 60)\n"
+                "  --no-ansi       a caller without ANSI: plain text, no colours\n"
                 "  --lower-case    every file name in lower case\n"
                 "  -h, --help      show this text\n",
                 formats_where([](const dropfile_format_row &row) {
@@ -158,6 +162,10 @@ bool read_request(int argc, char **argv, request &r)
         std::string arg = argv[i];
         if (arg == "--lower-case") {
             r.lower_case = true;
+            continue;
+        }
+        if (arg == "--no-ansi") {
+            r.caller.graphics = "NG"; // every format's plain terminal
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
@@ -192,6 +200,11 @@ bool read_request(int argc, char **argv, request &r)
             r.door_name = value;
         } else if (arg == "--zip") {
             r.zip = value;
+        } else if (arg == "--minutes") {
+            if (!number_in(value, 0, 1092))
+                return fail("--minutes takes 0 to 1092", value);
+            r.caller.minutes_left = value;
+            r.caller.seconds_left = std::to_string(std::atoi(value) * 60);
         } else if (arg == "--rows") {
             if (!number_in(value, 0, 127))
                 return fail("--rows takes 0 to 127", value);

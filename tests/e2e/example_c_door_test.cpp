@@ -185,6 +185,24 @@ TEST_F(ExampleCDoor, EveryFormatOfTheKitIsMadeNamedAndReadBack)
     }
 }
 
+// doorkit-board's caller of a few minutes without ANSI, in every format.
+TEST_F(ExampleCDoor, BoardOfMinutesLeftAndNoAnsi)
+{
+    for (const doorkit::dropfile_format_row &row : doorkit::dropfile_formats()) {
+        SCOPED_TRACE(row.format_name);
+        std::string dir = root + "plain";
+        std::string printed = output_of(std::string(DOORKIT_BOARD_BIN) + " '" + dir + "' --format " +
+                                        row.board_option + " --minutes 5 --no-ansi");
+        std::size_t at = printed.find("--dropfile ");
+        ASSERT_NE(at, std::string::npos) << printed;
+        std::string dropfile = printed.substr(at + 11);
+        dropfile.erase(dropfile.find_last_not_of("\r\n") + 1);
+        std::string check = output_of("cd '" + dir + "/door' && " + QUIZGATE_BIN + " --check --dropfile '" +
+                                      dropfile + "' 2>&1");
+        EXPECT_NE(check.find(", 5 minutes left, plain terminal"), std::string::npos) << check;
+    }
+}
+
 // On a pipe (not the caller's line) the help texts end their lines in LF
 // alone, and every door's lists the kit's --local.
 TEST_F(ExampleCDoor, HelpOnAPipeHasPlainLinesAndListsLocal)
