@@ -30,6 +30,21 @@ cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || { cat "$work/build.
 
 doors=("$work/cmake-build/hello-door")
 c_doors=("$work/cmake-build/hello-c")
+
+# A project of C alone links the kit through its CMake package.
+mkdir -p "$work/c-only"
+cp "$prefix/$docdir/examples/hello_c.c" "$work/c-only/"
+cat >"$work/c-only/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(c_only_door C)
+find_package(DoorKit REQUIRED)
+add_executable(hello-c hello_c.c)
+target_link_libraries(hello-c PRIVATE DoorKit::doorkit)
+CMAKE
+cmake -S "$work/c-only" -B "$work/c-only-build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/c-only.log" 2>&1 &&
+    cmake --build "$work/c-only-build" >>"$work/c-only.log" 2>&1 ||
+    { cat "$work/c-only.log"; fail "a project of C alone did not link the kit"; }
+c_doors+=("$work/c-only-build/hello-c")
 if command -v pkg-config >/dev/null 2>&1; then
     flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" PKG_CONFIG_LIBDIR=/nonexistent \
             pkg-config --cflags --libs doorkit) || fail "pkg-config does not find doorkit.pc"
