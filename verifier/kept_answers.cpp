@@ -2,9 +2,10 @@
 // QUIZGATE.ANS beside QUIZGATE.CFG: a caller chooses them once (typed twice
 // alike), and later calls are asked one of them. Each answer is kept only
 // as a salted slow hash (libsodium's crypto_pwhash_str, Argon2id), never in
-// the clear. The file is the door's alone (mode 0600); it is read and
-// replaced whole under a lock on the door's directory, so that callers
-// choosing on many nodes at once lose none of their records.
+// the clear. The file is the door's alone (mode 0600). It is replaced whole
+// by a rename, so a reader sees one whole file without a lock; a change
+// (read, change, replace) holds a lock on the door's directory, so that
+// callers choosing on many nodes at once lose none of their records.
 //
 // The file: a first line "quizgate kept answers 1", then a line a caller:
 //   <user number> TAB <name> TAB <date kept, YYYY-MM-DD> TAB <word>=<hash> ...
@@ -195,6 +196,16 @@ bool same_caller(const kept_record &r, unsigned number, const char *name)
 // The caller's name as the file keeps it: no tab, no control byte.
 std::string kept_name(const char *name) { return clean_text(name, CLEAN_PLAIN); }
 
+// This call's caller's record, or null.
+const kept_record *record_of_caller(const std::vector<kept_record> &records)
+{
+    std::string name = kept_name(door.caller_name.c_str());
+    for (const kept_record &r : records)
+        if (same_caller(r, door.caller_number, name.c_str()))
+            return &r;
+    return nullptr;
+}
+
 std::string today()
 {
     std::time_t now = static_cast<std::time_t>(platform.now_seconds());
@@ -303,15 +314,9 @@ void use_kept_answers()
         refuse_file("the hashing library could not start");
     std::vector<kept_record> records;
     std::string why;
-    {
-        directory_lock lock;
-        if (!read_records(records, why))
-            refuse_file(why);
-    }
-    const kept_record *mine = nullptr;
-    for (const kept_record &r : records)
-        if (same_caller(r, door.caller_number, kept_name(door.caller_name.c_str()).c_str()))
-            mine = &r;
+    if (!read_records(records, why))
+        refuse_file(why);
+    const kept_record *mine = record_of_caller(records);
     if (!mine)
         choose_answers(kinds);
     // Drawn among the kept kinds line 20 enables, as from the board's.
@@ -340,12 +345,9 @@ int list_kept_answers()
 {
     std::vector<kept_record> records;
     std::string why;
-    {
-        directory_lock lock;
-        if (!read_records(records, why)) {
-            tell_starter("%s: %s", answers_file, why.c_str());
-            return 1;
-        }
+    if (!read_records(records, why)) {
+        tell_starter("%s: %s", answers_file, why.c_str());
+        return 1;
     }
     for (const kept_record &r : records) {
         std::string kinds;
@@ -390,15 +392,13 @@ const char *kept_answers_of_caller()
     static std::string said;
     std::vector<kept_record> records;
     std::string why;
-    directory_lock lock;
     if (!read_records(records, why)) {
         said = std::string(answers_file) + " " + why;
         return said.c_str();
     }
-    for (const kept_record &r : records)
-        if (same_caller(r, door.caller_number, kept_name(door.caller_name.c_str()).c_str())) {
-            said = "kept since " + r.date;
-            return said.c_str();
-        }
-    return nullptr;
+    const kept_record *mine = record_of_caller(records);
+    if (!mine)
+        return nullptr;
+    said = "kept since " + mine->date;
+    return said.c_str();
 }

@@ -61,9 +61,11 @@ bool kit_flag(const char *arg)
     return false;
 }
 
-bool usage_only = false; // start() tells a wrong command line apart
-
 } // namespace
+
+// The start-up of both calls: `usage_result` is what a wrong command line
+// returns.
+static int start_with(int argc, char **argv, int usage_result);
 
 int start_args(int &argc, char **argv)
 {
@@ -98,13 +100,12 @@ int start_args(int &argc, char **argv)
     argv[door_args.size()] = nullptr;
     argc = static_cast<int>(door_args.size());
     kit_args.push_back(nullptr);
-    usage_only = true;
-    int result = start(static_cast<int>(kit_args.size()) - 1, kit_args.data());
-    usage_only = false;
-    return result;
+    return start_with(static_cast<int>(kit_args.size()) - 1, kit_args.data(), start_usage);
 }
 
-int start(int argc, char **argv)
+int start(int argc, char **argv) { return start_with(argc, argv, -1); }
+
+static int start_with(int argc, char **argv, int usage_result)
 {
     platform_start();
     bool debug = false;
@@ -123,11 +124,11 @@ int start(int argc, char **argv)
             break;
         case DOOR_COMMAND_BAD_OPTION:
             tell_operator("a wrong command line (see %s --help)", program);
-            result = usage_only ? start_usage : -1;
+            result = usage_result;
             break;
         case DOOR_COMMAND_USAGE:
             tell_operator("no node directory: give it as the last argument of %s, or --dropfile PATH", program);
-            result = usage_only ? start_usage : -1;
+            result = usage_result;
             break;
         case DOOR_COMMAND_RUN:
             door_init();

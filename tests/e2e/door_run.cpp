@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 std::string ctrl_a(const std::string &codes)
@@ -51,6 +52,32 @@ int writes_before_first_wait(const std::string &trace)
             ++writes;
     }
     return writes;
+}
+
+std::string command_output(const std::string &command, int *exit_code)
+{
+    std::string text;
+    int status = -1;
+    if (std::FILE *out = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+            text.append(chunk, n);
+        status = pclose(out);
+    }
+    if (exit_code)
+        *exit_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return text;
+}
+
+std::string printed_dropfile(const std::string &printed)
+{
+    std::size_t at = printed.find("--dropfile ");
+    if (at == std::string::npos)
+        return "";
+    std::string path = printed.substr(at + 11);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+        path.pop_back();
+    return path;
 }
 
 void DoorTest::SetUp()

@@ -31,6 +31,13 @@ bool traced_session(pty_session &s, session_options o, const std::string &trace)
 // line (not to standard error) before the program first waits for input.
 int writes_before_first_wait(const std::string &trace);
 
+// Everything a shell command writes on standard output; its exit code in
+// `exit_code` when given (-1 when it did not exit).
+std::string command_output(const std::string &command, int *exit_code = nullptr);
+// The drop file's path in the command line doorkit-board prints
+// ("cd DIR && DOOR --dropfile PATH"), or "" when there is none.
+std::string printed_dropfile(const std::string &printed);
+
 class DoorTest : public ::testing::Test {
 protected:
     std::string root;

@@ -113,39 +113,11 @@ void PrintTo(const board_format_case &c, std::ostream *os) { *os << c.name; }
 
 class MadeBoard : public ExampleCDoor, public ::testing::WithParamInterface<board_format_case> {};
 
-// The command line doorkit-board prints: "cd DIR && DOOR --dropfile PATH".
+// The board doorkit-board makes of `format`: its node 1's drop file.
 std::string made_board(const std::string &dir, const std::string &format)
 {
-    std::string command = std::string(DOORKIT_BOARD_BIN) + " '" + dir + "' --format " + format +
-                          " --name 'MARY MODEM' --level 200 --nodes 2";
-    std::FILE *out = popen(command.c_str(), "r");
-    if (!out)
-        return "";
-    char line[1024] = "";
-    if (!std::fgets(line, sizeof line, out))
-        line[0] = '\0';
-    pclose(out);
-    std::string printed = line;
-    std::size_t at = printed.find("--dropfile ");
-    if (at == std::string::npos)
-        return "";
-    std::string path = printed.substr(at + 11);
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-        path.pop_back();
-    return path;
-}
-
-// Everything `command` writes on standard output.
-std::string output_of(const std::string &command)
-{
-    std::string text;
-    if (std::FILE *out = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
-            text.append(chunk, n);
-        pclose(out);
-    }
-    return text;
+    return printed_dropfile(command_output(std::string(DOORKIT_BOARD_BIN) + " '" + dir + "' --format " + format +
+                                           " --name 'MARY MODEM' --level 200 --nodes 2"));
 }
 
 // The text with every run of white space one space: a help text's words
@@ -168,9 +140,9 @@ std::string words_of(const std::string &text)
 // to the kit is found by all of them, or this fails.
 TEST_F(ExampleCDoor, EveryFormatOfTheKitIsMadeNamedAndReadBack)
 {
-    const std::string board_help = words_of(output_of(std::string(DOORKIT_BOARD_BIN) + " --help"));
-    const std::string door_help = words_of(output_of(std::string(QUIZGATE_BIN) + " --help"));
-    const std::string kit_help = words_of(output_of(example_c_door() + " --help"));
+    const std::string board_help = words_of(command_output(std::string(DOORKIT_BOARD_BIN) + " --help"));
+    const std::string door_help = words_of(command_output(std::string(QUIZGATE_BIN) + " --help"));
+    const std::string kit_help = words_of(command_output(example_c_door() + " --help"));
     for (const doorkit::dropfile_format_row &row : doorkit::dropfile_formats()) {
         SCOPED_TRACE(row.format_name);
         EXPECT_NE(board_help.find(std::string(row.board_option) + " ("), std::string::npos) << board_help;
@@ -178,7 +150,7 @@ TEST_F(ExampleCDoor, EveryFormatOfTheKitIsMadeNamedAndReadBack)
         EXPECT_NE(kit_help.find(row.file_name), std::string::npos) << kit_help;
         std::string dropfile = made_board(root + "made", row.board_option);
         ASSERT_FALSE(dropfile.empty());
-        std::string check = output_of("cd '" + root + "made/door' && " + QUIZGATE_BIN + " --check --dropfile '" +
+        std::string check = command_output("cd '" + root + "made/door' && " + QUIZGATE_BIN + " --check --dropfile '" +
                                       dropfile + "' 2>&1");
         EXPECT_NE(check.find(dropfile + ", read as " + row.format_name + "; its lines:"), std::string::npos)
             << check;
@@ -191,13 +163,11 @@ TEST_F(ExampleCDoor, BoardOfMinutesLeftAndNoAnsi)
     for (const doorkit::dropfile_format_row &row : doorkit::dropfile_formats()) {
         SCOPED_TRACE(row.format_name);
         std::string dir = root + "plain";
-        std::string printed = output_of(std::string(DOORKIT_BOARD_BIN) + " '" + dir + "' --format " +
-                                        row.board_option + " --minutes 5 --no-ansi");
-        std::size_t at = printed.find("--dropfile ");
-        ASSERT_NE(at, std::string::npos) << printed;
-        std::string dropfile = printed.substr(at + 11);
-        dropfile.erase(dropfile.find_last_not_of("\r\n") + 1);
-        std::string check = output_of("cd '" + dir + "/door' && " + QUIZGATE_BIN + " --check --dropfile '" +
+        std::string dropfile = printed_dropfile(command_output(std::string(DOORKIT_BOARD_BIN) + " '" + dir +
+                                                               "' --format " + row.board_option +
+                                                               " --minutes 5 --no-ansi"));
+        ASSERT_FALSE(dropfile.empty());
+        std::string check = command_output("cd '" + dir + "/door' && " + QUIZGATE_BIN + " --check --dropfile '" +
                                       dropfile + "' 2>&1");
         EXPECT_NE(check.find(", 5 minutes left, plain terminal"), std::string::npos) << check;
     }
@@ -209,10 +179,10 @@ TEST_F(ExampleCDoor, HelpOnAPipeHasPlainLinesAndListsLocal)
 {
     for (const std::string &program : {example_c_door(), std::string(QUIZGATE_BIN), std::string(QUIZGATE_SETUP_BIN)}) {
         SCOPED_TRACE(program);
-        const std::string help = output_of(program + " --help");
+        const std::string help = command_output(program + " --help");
         EXPECT_NE(help.find("\n  --local"), std::string::npos) << help;
         EXPECT_EQ(help.find('\r'), std::string::npos) << help;
-        EXPECT_EQ(output_of(program + " --version").find('\r'), std::string::npos);
+        EXPECT_EQ(command_output(program + " --version").find('\r'), std::string::npos);
     }
 }
 

@@ -70,7 +70,6 @@ protected:
     // The entry's `env`, which is the door's whole environment.
     std::vector<std::string> entry_env() const { return {"TZ=UTC", "PATH=/usr/bin:/bin"}; }
 
-    std::string hook;
     void make_hook() { hook = script(root + "on-fail.sh", "echo \"on-fail: $QUIZGATE_NAME failed\"\n"); }
 };
 
@@ -176,7 +175,7 @@ protected:
         wrapper = script(envy_dir + "quizgate.sh", "cd " + board.door_dir + " || exit 1\nexec " + QUIZGATE_BIN +
                                                        " --on-fail " + hook + " \"" + envy_dir + "tmp/$1/\"\n");
     }
-    std::string envy_dir, node_tmp, hook, wrapper;
+    std::string envy_dir, node_tmp, wrapper;
 };
 
 TEST_F(EnvyLaunch, CallerIsAskedNothingAndTheLogSaysWhy)

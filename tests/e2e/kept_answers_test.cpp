@@ -5,8 +5,6 @@
 // refused.
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <thread>
 
 #include "question_run.h"
 
@@ -46,20 +44,14 @@ protected:
         return end_at_the_pause(s, from);
     }
 
-    // A program of the door's own in the door directory: its output.
+    // quizgate with `args` in the door directory: what it writes, and its
+    // exit code in `code`.
     std::string run_door_command(const std::vector<std::string> &args, int &code)
     {
         std::string command = "cd '" + board.door_dir + "' && " + QUIZGATE_BIN;
         for (const std::string &arg : args)
             command += " '" + arg + "'";
-        std::string out;
-        std::FILE *p = popen((command + " 2>&1").c_str(), "r");
-        char chunk[1024];
-        for (std::size_t n; p && (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;)
-            out.append(chunk, n);
-        int status = p ? pclose(p) : -1;
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return command_output(command + " 2>&1", &code);
     }
 };
 

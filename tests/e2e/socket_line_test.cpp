@@ -270,7 +270,7 @@ TEST_F(SocketLine, OnFailOutputGoesToTheLogWhereStandardErrorIsATerminal)
 {
     make_caller_socket();
     build_board();
-    std::string hook = root + "hook.sh";
+    hook = root + "hook.sh";
     write_file(hook, "#!/bin/sh\necho lowering the level\n");
     chmod(hook.c_str(), 0700);
     stderr_path.clear(); // the session's terminal, apart from the line
