@@ -47,6 +47,7 @@ static_assert(DK_KEY_F1 == KEY_F1 && DK_KEY_F10 == KEY_F10 && DK_KEY_F11 == KEY_
 int dk_start_args(int *argc, char **argv) { return start_args(*argc, argv); }
 const char *dk_error_text(void) { return error_text(); }
 void dk_door_exit(int code) { door_exit(code); }
+void dk_set_exit_action(void (*action)(void)) { set_exit_action(action); }
 
 const char *dk_caller_name(void) { return door.caller_name.c_str(); }
 unsigned dk_caller_level(void) { return door.caller_level; }

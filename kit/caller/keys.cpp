@@ -352,8 +352,11 @@ void set_exit_action(void (*action)()) { exit_action = action; }
 
 void run_exit_action()
 {
-    if (exit_action)
-        exit_action();
+    // Taken first, so that it runs once even when it ends the door itself.
+    void (*action)() = exit_action;
+    exit_action = nullptr;
+    if (action)
+        action();
 }
 
 } // namespace doorkit

@@ -51,6 +51,10 @@ void reset_key_state();
 int hotkey_save_depth();
 // Runs the exit action, once (door_exit does).
 void run_exit_action();
+// The door's way out, once: paging stopped, the exit action, the operator
+// log's flush, the caller's output sent in the normal attribute. door_exit
+// runs it, and so does the process's end for a door that returns from main.
+void finish_door();
 // The line editor whose key wait is running, if any. A hot key takes it
 // (it is then none) while its dialog runs, and afterwards has the editor
 // write its line again: the text before the field as it was written, then

@@ -117,16 +117,21 @@ void set_limit_exit_code(int code) { exit_code_at_limits = code; }
 
 int limit_exit_code() { return exit_code_at_limits; }
 
+void finish_door()
+{
+    static bool finished = false;
+    if (finished)
+        return;
+    finished = true;
+    stop_paging();
+    run_exit_action();
+    flush_operator_log();
+    end_caller_output();
+}
+
 [[noreturn]] void door_exit(int code)
 {
-    static bool ending = false;
-    if (!ending) {
-        ending = true;
-        stop_paging();
-        run_exit_action();
-        flush_operator_log();
-        end_caller_output();
-    }
+    finish_door();
     out_flush();
     platform.exit_process(code);
 }

@@ -44,6 +44,7 @@ volatile std::sig_atomic_t hung_up = 0;
 // its answer leaves its log entry), and the process then ends by the signal.
 volatile std::sig_atomic_t ending_signal = 0;
 volatile std::sig_atomic_t break_count = 0;
+bool exit_handlers_running = false;
 // SIGWINCH: the terminal's size is asked again at the next look.
 volatile std::sig_atomic_t window_changed = 1;
 // The console breaks counted when the last wait for input ended: a break
@@ -454,6 +455,12 @@ void posix_sleep_ns(std::int64_t ns)
 // expects, once the door's way out has run and the terminal is restored.
 __attribute__((noreturn)) void posix_exit_process(int code)
 {
+    if (exit_handlers_running) {
+        flush_at_exit();
+        std::fflush(nullptr);
+        restore_terminal();
+        _exit(code);
+    }
     if (ending_signal) {
         std::fflush(nullptr);
         restore_terminal();
@@ -648,6 +655,8 @@ void platform_start()
     for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         install(sig, on_fatal_signal, SA_RESETHAND);
 }
+
+void note_exit_handlers_running() { exit_handlers_running = true; }
 
 std::uint32_t console_break_count() { return static_cast<std::uint32_t>(break_count); }
 

@@ -33,6 +33,22 @@ void show_kit_help(const char *program)
                "  -V, --version        show the door kit's version\n");
 }
 
+void finish_door_when_main_returns()
+{
+    note_exit_handlers_running();
+    finish_door();
+}
+
+// A door that returns from main ends as door_exit ends it. Registered once
+// the door runs, after the platform's own handlers, so it runs before them.
+void finish_door_at_exit()
+{
+    static bool registered = false;
+    if (!registered)
+        std::atexit(finish_door_when_main_returns);
+    registered = true;
+}
+
 } // namespace
 
 [[noreturn]] void fail_start()
@@ -132,6 +148,7 @@ static int start_with(int argc, char **argv, int usage_result)
             break;
         case DOOR_COMMAND_RUN:
             door_init();
+            finish_door_at_exit();
             kit.named_keys = true; // a door gets its special keys by name
             drain_keys(); // on the caller's line, once it is chosen
             break;

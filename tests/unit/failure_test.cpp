@@ -419,8 +419,11 @@ TEST_F(FailureActions, FileSizeLimitTakesTheFailurePath)
 {
     write_file("node/MODUSER.DAT", "the host's last account change\r\n");
     auto run = []() {
-        std::signal(SIGXFSZ, SIG_DFL);
-        platform_start();
+        platform_start(); // the signal's disposition is the default until start-up, in this process or its parent
+        struct sigaction now {};
+        sigaction(SIGXFSZ, nullptr, &now);
+        if (now.sa_handler != SIG_IGN)
+            door_exit(4);
         write_account_change_within_eight_bytes();
         bool intact = read_file("node/MODUSER.DAT") == "the host's last account change\r\n";
         bool alone = entries_of("node") == std::set<std::string>{"MODUSER.DAT"};

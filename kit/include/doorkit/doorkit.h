@@ -102,6 +102,10 @@ int dk_start(int argc, char **argv);
 int dk_start_args(int *argc, char **argv);
 const char *dk_error_text(void);
 void dk_door_exit(int code) __attribute__((noreturn));
+/* `action` runs once when the door ends, however it ends: main returning,
+ * dk_door_exit, a hang-up, the time or idle limit, SIGTERM or SIGHUP; the
+ * caller's line still open where it is. NULL for none. */
+void dk_set_exit_action(void (*action)(void));
 
 /* ---- The caller and the board ---- */
 const char *dk_caller_name(void);

@@ -136,6 +136,11 @@ void out_flush();
 // What is still buffered goes out as the process ends (main returns, exit
 // is called); platform_start registers it.
 void flush_at_exit();
+// Tells the platform that the process's exit handlers are running (main
+// returned or exit was called): a door_exit from then on (the exit action
+// met a hang-up) ends the process at once, its output and terminal
+// restored, as exit may not be called again.
+void note_exit_handlers_running();
 
 // ---- Keyboard helpers built on the ops ----
 // Throws away every key already waiting.

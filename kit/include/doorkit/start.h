@@ -127,9 +127,11 @@ void tell_starter(const char *format, ...) KIT_PRINTF(1, 2);
 void tell_operator_failure(const char *what, const char *path, int error);
 // ---- The way out ----
 // `action` runs once when the door ends through door_exit, whatever ends
-// it: a limit, a hang-up, the host's status word, or the door's own call;
-// with paging stopped. Null for none; a door clears it once the work it
-// guards is done.
+// it: a limit, a hang-up, SIGTERM or SIGHUP, the host's status word, or
+// the door's own call; and, for a door started by start() or start_args(),
+// when main returns. Paging is stopped; the caller's line is still open
+// where it is. Null for none; a door clears it once the work it guards is
+// done.
 void set_exit_action(void (*action)());
 // The exit code of an end that the caller's line or a limit brings (a
 // hang-up, the idle or time limit, the host's status word): 0 unless a door

@@ -1,0 +1,102 @@
+// A door in C on the kit's C face (tests/doors/probe_door.c), driven as a
+// caller and a host drive it: its special keys, its exit action however it
+// ends.
+#include "door_run.h"
+
+#include <csignal>
+
+#include "doorkit/doorkit.h"
+
+namespace {
+
+class CDoor : public DoorTest {
+protected:
+    void SetUp() override
+    {
+        DoorTest::SetUp();
+        build_board();
+    }
+    // The probe door on the board's node, told what to do by `args`.
+    void start_probe(pty_session &s, const std::vector<std::string> &args)
+    {
+        session_options o;
+        o.program = PROBE_C_DOOR_BIN;
+        o.args = {board.node_dir};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.cwd = board.door_dir;
+        o.stderr_path = root + "stderr.log";
+        ASSERT_TRUE(start_session(s, o));
+    }
+};
+
+// What a terminal sends for a key, and the code the door gets.
+struct key_case {
+    const char *sent;
+    int code;
+};
+
+} // namespace
+
+// Every terminal's sequences of the special keys reach a C door as the
+// keys' own codes, none of them a character or Enter.
+TEST_F(CDoor, SpecialKeysArriveByTheirNames)
+{
+    const key_case keys[] = {
+        {"\x1b[A", DK_KEY_UP},    {"\x1b[B", DK_KEY_DOWN},  {"\x1bOB", DK_KEY_DOWN},  {"\x1b[D", DK_KEY_LEFT},
+        {"\x1b[C", DK_KEY_RIGHT}, {"\x1b[H", DK_KEY_HOME},  {"\x1b[1~", DK_KEY_HOME}, {"\x1b[F", DK_KEY_END},
+        {"\x1b[4~", DK_KEY_END},  {"\x1b[5~", DK_KEY_PGUP}, {"\x1b[6~", DK_KEY_PGDN}, {"\x1b[2~", DK_KEY_INS},
+        {"\x1b[3~", DK_KEY_DEL},  {"\x1bOP", DK_KEY_F1},    {"\x1b[11~", DK_KEY_F1},  {"\x1bOS", DK_KEY_F4},
+        {"\x1b[15~", DK_KEY_F5},  {"\x1b[21~", DK_KEY_F10}, {"\x1b[24~", DK_KEY_F12}, {"\r", '\r'},
+    };
+    pty_session s;
+    start_probe(s, {"keys"});
+    ASSERT_TRUE(wait_for_output(s, "keys:")) << s.raw;
+    int count = 0;
+    for (const key_case &k : keys) {
+        SCOPED_TRACE(testing::PrintToString(std::string(k.sent)));
+        send_keys(s, k.sent);
+        ++count;
+        ASSERT_TRUE(wait_for_output(s, "key " + std::to_string(k.code) + " (" + std::to_string(count) + ")"))
+            << s.raw;
+    }
+    send_keys(s, "q");
+    EXPECT_EQ(wait_exit(s), 0);
+}
+
+namespace {
+
+// A way a door ends, and the exit code it ends with.
+struct ending_case {
+    const char *name;
+    void (*end)(pty_session &s);
+    int exit_code; // -2: not looked at (a hung-up line's program may be ended by the line)
+};
+void PrintTo(const ending_case &c, std::ostream *os) { *os << c.name; }
+
+class DoorEnding : public CDoor, public ::testing::WithParamInterface<ending_case> {};
+
+} // namespace
+
+// The exit action runs once, whatever ends the door.
+TEST_P(DoorEnding, RunsTheExitActionOnce)
+{
+    const std::string file = root + "ended";
+    pty_session s;
+    start_probe(s, {"exit", file});
+    ASSERT_TRUE(wait_for_output(s, "waiting")) << s.raw;
+    GetParam().end(s);
+    int code = wait_exit(s);
+    if (GetParam().exit_code != -2) {
+        EXPECT_EQ(code, GetParam().exit_code);
+    }
+    EXPECT_EQ(read_file(file), "exit action\n") << s.raw << read_file(root + "stderr.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, DoorEnding,
+    ::testing::Values(ending_case{"MainReturns", [](pty_session &s) { send_keys(s, "r"); }, 0},
+                      ending_case{"DoorExit", [](pty_session &s) { send_keys(s, "x"); }, 5},
+                      ending_case{"HangUp", [](pty_session &s) { hang_up(s); }, -2},
+                      ending_case{"Terminated", [](pty_session &s) { send_signal(s, SIGTERM); }, 128 + SIGTERM},
+                      ending_case{"HungUpBySignal", [](pty_session &s) { send_signal(s, SIGHUP); }, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
