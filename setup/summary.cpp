@@ -41,7 +41,7 @@ void warn_of_owner_change()
     unsigned uid = o.owner_kept ? o.uid : o.new_uid;
     unsigned gid = o.group_kept ? o.gid : o.new_gid;
     print_text("\001r\001hNOTE: QUIZGATE.CFG is owned by user %u, group %u; the new file will be owned by\r\n"
-               "user %u, group %u (only root can keep them). Make sure the door can read it.\r\n\001n",
+               "user %u, group %u (only root can keep them).\r\nMake sure the door can read it.\r\n\001n",
                o.uid, o.gid, uid, gid);
 }
 

@@ -76,6 +76,7 @@ void dk_print_text(const char *format, ...)
 void dk_set_attr(unsigned attr) { set_attr(static_cast<std::uint8_t>(attr)); }
 void dk_clear_screen(void) { clear_screen(); }
 void dk_pause_screen(void) { pause_screen(); }
+int dk_goto(int row, int col) { return move_cursor(row, col) ? 0 : -1; }
 
 int dk_poll_key(void) { return poll_key(); }
 int dk_wait_key(unsigned mode) { return wait_key(static_cast<std::uint16_t>(mode)); }
@@ -87,6 +88,7 @@ int dk_ask_default_yes(const char *question) { return ask_default_yes(question);
 int dk_ask_default_no(const char *question) { return ask_default_no(question); }
 int dk_get_number(int max) { return get_number(max); }
 int dk_get_choice(const char *keys, int max) { return get_choice(keys, max); }
+void dk_set_idle_limit(int seconds) { set_idle_limit(seconds); }
 
 const char *dk_username(unsigned number) { return username(static_cast<std::uint16_t>(number)); }
 unsigned dk_usernumber(const char *name) { return usernumber(name); }
@@ -124,6 +126,15 @@ void dk_check_messages(void)
 {
     if (door.board.node_records)
         check_messages();
+}
+
+int dk_append_locked(const char *path, const char *text) { return append_locked(path, text) ? 0 : -1; }
+int dk_random(int n) { return random_below(n); }
+int dk_clean_text(char *text, int keep_codes)
+{
+    std::string kept = clean_text(text, keep_codes ? CLEAN_MESSAGE : CLEAN_PLAIN);
+    std::memcpy(text, kept.c_str(), kept.size() + 1); // never longer than the text it came from
+    return static_cast<int>(kept.size());
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Key input: one look for a key (poll_key) with the pushed-back key ring,
 // the PC scan-code translation and the two hot keys; the key wait with its
 // idle, time and host-status limits; and the small prompts.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -313,6 +314,12 @@ int wait_key(std::uint16_t mode)
         if (idle >= door.idle_limit)
             end_at_limit("\r\nInactive too long.\r\n", "inactive too long");
     }
+}
+
+void set_idle_limit(int seconds)
+{
+    door.idle_limit = static_cast<std::uint16_t>(std::clamp(seconds, 1, 65535));
+    door.idle_warn = static_cast<std::uint16_t>(std::max(door.idle_limit * 3 / 5, 1));
 }
 
 void check_time_left()

@@ -1,5 +1,6 @@
 // Attribute-coded output: every byte to the caller passes put_char, which
-// counts lines, keeps the current-line record and pauses a full screen.
+// counts the rows each line takes on the caller's screen, keeps the
+// current-line record and pauses a full screen.
 //
 // Escape sequences sent from here:
 //   ESC [0m        all attributes off (back to white on black)
@@ -11,6 +12,8 @@
 //   ESC [1;1H      cursor to the top left corner (after the clear: today's
 //                  terminals leave the cursor where it was on ESC [2J)
 //   ESC [nC        cursor right by n columns
+//   ESC [r;cH      cursor to row r, column c (move_cursor)
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -34,15 +37,101 @@ const char pause_prompt[] = "\001_\001r\001h[Hit a key] ";
 bool has_ansi() { return (door.caller_term & TERM_ANSI) != 0; }
 bool has_colour() { return (door.caller_term & TERM_COLOR) != 0; }
 
+// An escape sequence on its way to the caller takes no column; the cursor
+// moves it makes are followed.
+struct escape_state {
+    enum { NONE, ESCAPE, CONTROL } step = NONE;
+    int params[2] = {0, 0};
+    int count = 0;
+};
+escape_state escape;
+
+int screen_cols()
+{
+    int cols = line_cols();
+    return cols > 0 ? cols : 80;
+}
+
+void end_control_sequence(unsigned char final)
+{
+    int cols = screen_cols();
+    int first = escape.params[0] > 0 ? escape.params[0] : 1;
+    if (final == 'C')
+        kit.line_column = static_cast<std::uint16_t>(std::min(kit.line_column + first, cols));
+    else if (final == 'H' || final == 'f')
+        kit.line_column = static_cast<std::uint16_t>(std::min(std::max(escape.params[1], 1), cols) - 1);
+    escape.step = escape_state::NONE;
+}
+
+// True for a byte of an escape sequence, which it then follows.
+bool follow_escape(unsigned char ch)
+{
+    switch (escape.step) {
+    case escape_state::NONE:
+        if (ch != 0x1b)
+            return false;
+        escape = {};
+        escape.step = escape_state::ESCAPE;
+        return true;
+    case escape_state::ESCAPE:
+        escape.step = ch == '[' ? escape_state::CONTROL : escape_state::NONE;
+        return true;
+    case escape_state::CONTROL:
+        if (std::isdigit(ch) && escape.count < 2)
+            escape.params[escape.count] = std::min(escape.params[escape.count] * 10 + (ch - '0'), 9999);
+        else if (ch == ';')
+            ++escape.count;
+        else if (ch >= 0x40 && ch <= 0x7e)
+            end_control_sequence(ch);
+        return true;
+    }
+    return false;
+}
+
+bool takes_a_column(unsigned char ch) { return ch >= 32 && ch != 127; }
+
+// A character written at the end of a full row goes on in the next: the
+// terminal wraps it there.
+bool wraps_to_next_row(unsigned char ch)
+{
+    return escape.step == escape_state::NONE && takes_a_column(ch) && kit.line_column >= screen_cols();
+}
+
+void next_row()
+{
+    ++kit.line_count;
+    kit.line_column = 0;
+}
+
+void follow_cursor(unsigned char ch)
+{
+    if (follow_escape(ch))
+        return;
+    switch (ch) {
+    case '\n': next_row(); break; // sent as CR LF
+    case '\r': kit.line_column = 0; break;
+    case '\f': kit.line_count = 0; kit.line_column = 0; break;
+    case '\b':
+        if (kit.line_column != 0)
+            --kit.line_column;
+        break;
+    case '\t': kit.line_column = static_cast<std::uint16_t>(std::min((kit.line_column / 8 + 1) * 8, screen_cols())); break;
+    default:
+        if (!takes_a_column(ch))
+            break;
+        if (kit.line_column >= screen_cols())
+            next_row();
+        ++kit.line_column;
+        break;
+    }
+}
+
 void record_byte(unsigned char ch)
 {
+    follow_cursor(ch);
     switch (ch) {
     case '\n':
-        ++kit.line_count;
-        current_line.line_len = 0;
-        break;
     case '\f':
-        kit.line_count = 0;
         current_line.line_len = 0;
         break;
     case '\b':
@@ -148,6 +237,10 @@ void put_char(unsigned char ch)
     if (holding) {
         hold_byte(ch);
         return;
+    }
+    if (wraps_to_next_row(ch)) {
+        next_row(); // counted before the character, so a full screen pauses first
+        page_if_full();
     }
     out_byte(ch);
     record_byte(ch);
@@ -349,6 +442,15 @@ void clear_screen()
     else
         put_char('\f');
     kit.line_count = 0;
+}
+
+bool move_cursor(int row, int col)
+{
+    if (!has_ansi())
+        return false;
+    print_text("\x1b[%d;%dH", std::clamp(row, 1, 255), std::clamp(col, 1, 999));
+    kit.line_count = 0;
+    return true;
 }
 
 void pause_screen()

@@ -80,6 +80,18 @@ int nopen(const char *path, open_access access) { return open_with_retries(path,
 
 int nopen_waiting(const char *path, open_access access) { return open_with_retries(path, access, true); }
 
+bool append_locked(const char *path, const char *text)
+{
+    int fd = nopen_waiting(path, ACCESS_WRITE_CREATE_APPEND);
+    if (fd < 0)
+        return false;
+    if (!append_and_close(fd, text, std::strlen(text), true)) {
+        note_error("can't write %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 void trim_line(char *text)
 {
     char *tab = std::strchr(text, '\t');

@@ -30,7 +30,8 @@ struct kit_state {
 
     // Output state.
     std::uint8_t current_attr;
-    std::int16_t line_count;         // lines since the last pause, up to a screen of 255 rows
+    std::int16_t line_count;         // rows since the last pause, up to a screen of 255 rows
+    std::uint16_t line_column;       // the cursor's column on the caller's screen, from 0
     fixed_text<80> carry_text;
 };
 extern kit_state kit;

@@ -1018,19 +1018,35 @@ line_kind callers_line_kind() { return line_now; }
 
 bool callers_line_utf8() { return line_utf8; }
 
+namespace {
+
+// The console's size, asked again after SIGWINCH.
+winsize console_size()
+{
+    static winsize size = {};
+    if (window_changed) {
+        window_changed = 0;
+        size = {};
+        if (ioctl(line_out, TIOCGWINSZ, &size) != 0 && ioctl(line_in, TIOCGWINSZ, &size) != 0)
+            size = {};
+    }
+    return size;
+}
+
+} // namespace
+
 int line_rows()
 {
     if (line_now == LINE_TELNET)
         return line_telnet.rows;
-    if (line_now != LINE_CONSOLE)
-        return 0;
-    static int rows = 0;
-    if (window_changed) {
-        window_changed = 0;
-        winsize size = {};
-        rows = (ioctl(line_out, TIOCGWINSZ, &size) == 0 || ioctl(line_in, TIOCGWINSZ, &size) == 0) ? size.ws_row : 0;
-    }
-    return rows;
+    return line_now == LINE_CONSOLE ? console_size().ws_row : 0;
+}
+
+int line_cols()
+{
+    if (line_now == LINE_TELNET)
+        return line_telnet.cols;
+    return line_now == LINE_CONSOLE ? console_size().ws_col : 0;
 }
 
 } // namespace doorkit

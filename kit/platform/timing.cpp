@@ -1,5 +1,7 @@
 // The millisecond wait in PC timer ticks, the console-break handler and the
 // kit's random generator.
+#include <random>
+
 #include "kit_state.h"
 #include "doorkit/platform.h"
 
@@ -52,6 +54,14 @@ int next_random()
 {
     random_state = random_state * 1103515245u + 12345u;
     return static_cast<int>((random_state / 65536u) % 32768u);
+}
+
+int random_below(int n)
+{
+    if (n < 1)
+        return 0;
+    static std::mt19937 generator{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, n - 1)(generator);
 }
 
 } // namespace doorkit

@@ -4,6 +4,7 @@
 #include "door_run.h"
 
 #include <csignal>
+#include <set>
 
 #include "doorkit/doorkit.h"
 
@@ -70,6 +71,7 @@ struct ending_case {
     const char *name;
     void (*end)(pty_session &s);
     int exit_code; // -2: not looked at (a hung-up line's program may be ended by the line)
+    const char *idle_limit = nullptr; // seconds, for the door to set
 };
 void PrintTo(const ending_case &c, std::ostream *os) { *os << c.name; }
 
@@ -82,7 +84,10 @@ TEST_P(DoorEnding, RunsTheExitActionOnce)
 {
     const std::string file = root + "ended";
     pty_session s;
-    start_probe(s, {"exit", file});
+    std::vector<std::string> args = {"exit", file};
+    if (GetParam().idle_limit)
+        args.push_back(GetParam().idle_limit);
+    start_probe(s, args);
     ASSERT_TRUE(wait_for_output(s, "waiting")) << s.raw;
     GetParam().end(s);
     int code = wait_exit(s);
@@ -98,5 +103,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ending_case{"DoorExit", [](pty_session &s) { send_keys(s, "x"); }, 5},
                       ending_case{"HangUp", [](pty_session &s) { hang_up(s); }, -2},
                       ending_case{"Terminated", [](pty_session &s) { send_signal(s, SIGTERM); }, 128 + SIGTERM},
-                      ending_case{"HungUpBySignal", [](pty_session &s) { send_signal(s, SIGHUP); }, 0}),
+                      ending_case{"HungUpBySignal", [](pty_session &s) { send_signal(s, SIGHUP); }, 0},
+                      ending_case{"IdleLimit", [](pty_session &) {}, 0, "1"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Lines wider than the screen take their rows: the pause comes before the
+// first line scrolls away, the prompt on the last row.
+TEST_F(CDoor, LongLinesPageByTheRowsTheyTake)
+{
+    pty_session s;
+    start_probe(s, {"lines", "30", "100"});
+    ASSERT_TRUE(wait_for_output(s, "[Hit a key] ")) << s.raw;
+    EXPECT_EQ(row_text(s, 0).substr(0, 4), "001x");
+    EXPECT_EQ(row_text(s, 22).substr(0, 4), "012x") << "line 12's first row";
+    EXPECT_EQ(row_text(s, 23), "[Hit a key]");
+    send_keys(s, "x");
+    ASSERT_TRUE(wait_for_output_after(s, "[Hit a key] ", 1)) << s.raw;
+    send_keys(s, "x");
+    ASSERT_TRUE(wait_for_output(s, "all written")) << s.raw;
+    send_keys(s, "x");
+    EXPECT_EQ(wait_exit(s), 0);
+}
+
+// Doors on many nodes appending to one file at once leave every line whole.
+TEST_F(CDoor, LockedAppendsOfManyDoorsStayWhole)
+{
+    const std::string file = root + "shared.txt";
+    std::string command = "cd '" + board.door_dir + "' && for i in $(seq 1 20); do '" PROBE_C_DOOR_BIN "' '" +
+                          board.node_dir + "' append '" + file + "' door$i </dev/null >/dev/null & done; wait";
+    int code = -1;
+    command_output(command, &code);
+    ASSERT_EQ(code, 0);
+    std::string text = read_file(file);
+    std::set<std::string> tags;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        std::size_t fill = line.find('=');
+        ASSERT_EQ(line.size(), 4000u) << "a torn line: " << line.substr(0, 40);
+        EXPECT_EQ(line.find_first_not_of('=', fill), std::string::npos);
+        tags.insert(line.substr(0, fill));
+    }
+    EXPECT_EQ(at, text.size());
+    EXPECT_EQ(tags.size(), 20u);
+}

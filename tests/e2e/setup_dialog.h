@@ -259,7 +259,7 @@ protected:
             return;
         if (!wait_past(prompt)) {
             stuck = true;
-            ADD_FAILURE() << "no \"" << prompt << "\" after: " << s.raw.substr(seen);
+            ADD_FAILURE() << "no \"" << prompt << "\" after: " << s.raw.substr(seen) << "\non the screen:\n" << screen_text(s, false);
             return;
         }
         send_keys(s, keys);

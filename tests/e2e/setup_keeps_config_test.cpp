@@ -134,6 +134,7 @@ TEST_P(SetupRunByAnotherUser, TheSummarySaysTheOwnerWillChange)
               std::string::npos)
         << summary;
     send_keys(s, "x");
+    expect_then("[Hit a key] ", "x"); // the note makes the summary a page and a row
     run_script(pass, pause + 1);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);
@@ -267,6 +268,8 @@ TEST_F(SetupTest, LongestDirectoryIsTypedInRowsAndWrittenWhole)
     dialog_script pass = enter_through_pass();
     type_at(pass, "NOTIFY MESSAGE PATH:", keys);
     then(pass, "NOTIFY MESSAGE PATH:", {{"DOES NOT EXIST", ""}, {"KEEP IT ANYWAY?", "Y"}});
+    // The path takes four rows of the summary, which then pauses a page.
+    then(pass, "[Hit a key] ", {{"[Hit a key] ", "x"}});
     run_script(pass);
     last_chance(enter_key);
     EXPECT_EQ(wait_exit(s), 0);

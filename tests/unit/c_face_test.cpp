@@ -223,4 +223,68 @@ TEST_F(CFace, FirstScreenLeavesInOneWriteWithTheStartUpsBytes)
     EXPECT_EQ(take_output(), "\x1b[0mHello\r\r\n");
 }
 
+// A caller's text loses what a terminal would take as a command, in place;
+// a message keeps its codes and line structure.
+TEST_F(CFace, CleanTextDropsTerminalCommandsInPlace)
+{
+    struct {
+        const char *text;
+        int keep_codes;
+        const char *kept;
+    } cases[] = {
+        {"a\x1b[2Jb\x01hc\a\r\nd\x7f\x9a", 0, "a[2Jbhcd\x9a"},
+        {"a\x1b[2Jb\x01hc\a\r\nd\x7f\x9a", 1, "a[2Jb\x01hc\a\r\nd\x9a"},
+        {"\x01\x01x\x01", 1, "x"},
+        {"", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        char text[64];
+        std::strcpy(text, c.text);
+        EXPECT_EQ(dk_clean_text(text, c.keep_codes), static_cast<int>(std::strlen(c.kept)));
+        EXPECT_STREQ(text, c.kept);
+    }
+}
+
+TEST_F(CFace, RandomNumbersStayBelowTheirBoundAndReachEveryValue)
+{
+    int seen[6] = {};
+    for (int i = 0; i < 600; ++i) {
+        int n = dk_random(6);
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, 6);
+        ++seen[n];
+    }
+    for (int count : seen)
+        EXPECT_GT(count, 0);
+    EXPECT_EQ(dk_random(1), 0);
+    EXPECT_EQ(dk_random(0), 0);
+    EXPECT_EQ(dk_random(-5), 0);
+}
+
+TEST_F(CFace, GotoPlacesTheCursorOnAnAnsiTerminalOnly)
+{
+    door.caller_term = TERM_ANSI;
+    kit.line_count = 10;
+    EXPECT_EQ(dk_goto(5, 10), 0);
+    EXPECT_EQ(take_output(), "\x1b[5;10H");
+    EXPECT_EQ(kit.line_count, 0) << "a door that places its text starts a page";
+    EXPECT_EQ(dk_goto(0, 1000), 0);
+    EXPECT_EQ(take_output(), "\x1b[1;999H");
+    door.caller_term = 0;
+    EXPECT_EQ(dk_goto(5, 10), -1);
+    EXPECT_EQ(take_output(), "");
+}
+
+// A locked append that cannot open its file says why and writes nothing.
+TEST_F(CFace, AppendLockedReportsWhereItCannotWrite)
+{
+    EXPECT_EQ(dk_append_locked((root + "file").c_str(), "one\n"), 0) << dk_error_text();
+    EXPECT_EQ(dk_append_locked((root + "file").c_str(), "two\n"), 0) << dk_error_text();
+    EXPECT_EQ(read_file(root + "file"), "one\ntwo\n");
+    EXPECT_EQ(dk_append_locked((root + "nowhere/file").c_str(), "x\n"), -1);
+    EXPECT_STREQ(dk_error_text(), ("can't open " + root + "nowhere/file: No such file or directory").c_str());
+    take_output();
+}
+
 } // namespace

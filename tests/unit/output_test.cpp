@@ -379,6 +379,68 @@ TEST_F(Output, PagingStartsCountingAgainAfterEachPause)
     EXPECT_EQ(kit.line_count, 4);
 }
 
+namespace {
+
+// Lines that each end in a line feed, and how many of them fill the 23 rows
+// before a 24-row screen's pause, with how many characters of the next.
+struct row_case {
+    const char *name;
+    std::string (*line)(int cols); // one line, its line feed included
+    int whole_lines;
+    int (*chars_of_next)(int cols);
+};
+void PrintTo(const row_case &c, std::ostream *os) { *os << c.name; }
+
+int screen_width() { return line_cols() > 0 ? line_cols() : 80; }
+
+class RowPaging : public Output, public ::testing::WithParamInterface<row_case> {};
+
+} // namespace
+
+// Paging counts the rows a line takes on the caller's screen: a line wider
+// than the screen wraps into the next row, a line as wide as the screen
+// does not, and escape sequences take no column.
+TEST_P(RowPaging, PauseComesWhenTheScreenIsFull)
+{
+    const row_case &c = GetParam();
+    const int cols = screen_width();
+    terminal(COLOUR, 0x07);
+    door.caller_rows = 24;
+    type_keys("xxxx"); // a pause for each page of the 30 lines
+    const std::string line = c.line(cols);
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += line;
+    put_text(text.c_str());
+    const std::string out = take_output();
+    std::string before;
+    for (int i = 0; i < c.whole_lines; ++i)
+        before += line;
+    before += line.substr(0, static_cast<std::size_t>(c.chars_of_next(cols)));
+    std::size_t pause = out.find("[Hit a key] ");
+    ASSERT_NE(pause, std::string::npos);
+    EXPECT_EQ(out.substr(0, pause), wire(before) + "\033[31m\033[1m");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, RowPaging,
+    ::testing::Values(
+        row_case{"Narrow", [](int) { return std::string("short\n"); }, 23, [](int) { return 0; }},
+        row_case{"AsWideAsTheScreen", [](int cols) { return std::string(static_cast<std::size_t>(cols), 'a') + "\n"; },
+                 23, [](int) { return 0; }},
+        row_case{"WiderThanTheScreen",
+                 [](int cols) { return std::string(static_cast<std::size_t>(cols) + 20, 'b') + "\n"; }, 11,
+                 [](int cols) { return cols; }},
+        row_case{"ThreeRowsEach",
+                 [](int cols) { return std::string(static_cast<std::size_t>(cols) * 2 + 1, 'c') + "\n"; }, 7,
+                 [](int cols) { return 2 * cols; }},
+        row_case{"ColouredAsWideAsTheScreen",
+                 [](int cols) {
+                     return "\x1b[1m" + std::string(static_cast<std::size_t>(cols) - 1, 'd') + "\x1b[0mx\r\n";
+                 },
+                 23, [](int) { return 0; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A tall screen is paged at its own height, up to the 255 rows a drop file
 // can give: a line counter of one signed byte would stop at 127.
 TEST_F(Output, TallScreensPauseAtTheirOwnHeight)

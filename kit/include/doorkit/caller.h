@@ -53,11 +53,17 @@ bool is_kit_code_letter(unsigned char code);
 // Clears the caller's screen (a form feed without ANSI) and starts a new
 // page.
 void clear_screen();
+// Puts the cursor at `row`, `col` of the caller's screen (from 1: the top
+// left corner is 1, 1; each cut to 1-255 and 1-999) and starts a new page,
+// as a door that places its text draws its own screen. Only an ANSI
+// terminal can: false, with nothing sent, on a plain one.
+bool move_cursor(int row, int col);
 // "[Hit a key]" and a key wait; the prompt is then erased and the
 // attribute put back, and a new page starts.
 void pause_screen();
 // Starts counting a page afresh: the next pause comes a whole screen of
-// lines after this point.
+// rows after this point. Rows are counted as the caller's screen shows
+// them: a line wider than the screen takes more than one.
 void restart_page_count();
 // True once the caller stopped the output at a pause (Ctrl-C, Ctrl-K, N):
 // the kit writes nothing more until it is cleared; clears it.
@@ -173,6 +179,10 @@ void push_key(int key);
 // idle_limit), a hang-up and the host's status word; each of these ends
 // the door through door_exit.
 int wait_key(std::uint16_t mode);
+// Ends the door (door_exit, the caller told "Inactive too long.") after
+// `seconds` without a key in wait_key, in place of start-up's 300 (1 to
+// 65535; 0 or less is 1); the bells ring at three fifths of it.
+void set_idle_limit(int seconds);
 // Ends the door (door_exit) when the caller's time is up.
 void check_time_left();
 // Ends the door when the host's status word says the node must end.
@@ -225,6 +235,9 @@ long seconds_left_now();
 void seed_random(unsigned seed);
 // The next number of the sequence, 0 to 32767.
 int next_random();
+// A number from 0 to n - 1, every one as likely, drawn afresh each run (not
+// from the sequence above); 0 when n < 1.
+int random_below(int n);
 
 // ---- Text from callers for files and other nodes ----
 enum clean_rule {

@@ -130,6 +130,9 @@ void dk_print_text(const char *format, ...) DK_PRINTF(1, 2);
 void dk_set_attr(unsigned attr);
 void dk_clear_screen(void);
 void dk_pause_screen(void);
+/* The cursor to row, col (from 1, 1 at the top left) on an ANSI terminal,
+ * a new page begun; 0, or -1 with nothing sent on a plain terminal. */
+int dk_goto(int row, int col);
 
 /* ---- Keys and prompts ---- */
 int dk_poll_key(void);
@@ -139,6 +142,9 @@ int dk_ask_default_yes(const char *question);
 int dk_ask_default_no(const char *question);
 int dk_get_number(int max);
 int dk_get_choice(const char *keys, int max);
+/* The idle limit of dk_wait_key: the door ends after `seconds` without a
+ * key (1 to 65535; start-up sets 300). */
+void dk_set_idle_limit(int seconds);
 
 /* ---- Users, files, nodes and messages ---- */
 const char *dk_username(unsigned number);
@@ -150,6 +156,18 @@ int dk_write_node(int node, const dk_node_record *record);
 int dk_put_user_msg(unsigned user, const char *text);
 int dk_put_node_msg(int node, const char *text);
 void dk_check_messages(void);
+
+/* ---- Shared files, numbers and a caller's text ---- */
+/* `text` appended to the file at `path` (made when missing) in one write
+ * under its lock, whole even when many doors append at once; 0, or -1
+ * (dk_error_text says why). */
+int dk_append_locked(const char *path, const char *text);
+/* A number from 0 to n - 1, each as likely; 0 when n < 1. */
+int dk_random(int n);
+/* Drops from `text`, in place, every byte a terminal could take as a
+ * command (below 32, and 127); with `keep_codes` the kit's Ctrl-A codes,
+ * CR, LF and BEL stay, as in a message. Returns the length left. */
+int dk_clean_text(char *text, int keep_codes);
 
 #ifdef __cplusplus
 }

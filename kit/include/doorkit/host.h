@@ -77,6 +77,13 @@ int nopen(const char *path, open_access access);
 // tick an attempt, rather than pausing a tick and trying again. Same
 // attempts, bounds and messages as nopen.
 int nopen_waiting(const char *path, open_access access);
+// Appends `text` to the file at `path` (created, mode 0660, when it is not
+// there) in one write under the file's exclusive lock, waiting for other
+// nodes that hold it as nopen_waiting does, flushed to disk: lines that
+// many doors append at once stay whole. A write that fails part-way is cut
+// back out. False when it could not (error_text says why; the caller's
+// line gets nopen's messages only).
+bool append_locked(const char *path, const char *text);
 // Waits about `milliseconds` (at most 30 s) in ticks of 55 ms; a console
 // break ends it early. The caller's output is sent first.
 void wait_ms(std::uint16_t milliseconds);

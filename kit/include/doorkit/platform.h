@@ -100,6 +100,9 @@ bool callers_line_utf8();
 // The rows of the caller's screen as the line knows them (the terminal's
 // size, or what the telnet peer reported); 0 when it does not know.
 int line_rows();
+// The columns of the caller's screen as the line knows them; 0 when it does
+// not know.
+int line_cols();
 
 // True when standard error is the caller's line itself (the same file as
 // standard output): what goes there, the caller reads.
