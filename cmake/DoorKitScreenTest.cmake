@@ -15,7 +15,13 @@
 #                                     code is checked
 #       [EXIT <code>]                 the door's expected exit code (default 0)
 #       [BOARD <format>]              doorkit-board's --format (default xtrn)
-#       [BOARD_OPTIONS <option>...])  more of doorkit-board's options
+#       [BOARD_OPTIONS <option>...]   more of doorkit-board's options
+#       [FILES <file>...]             the door's own files (relative to this
+#                                     directory), copied into the board's
+#                                     door/ directory before it runs
+#       [CLOCK <seconds>])            the kit's clock stopped at that many
+#                                     seconds since 1970 (DOORKIT_TEST_CLOCK):
+#                                     time left and the kit's dates stand still
 #
 # The door runs in the board's door/ directory. The screen it left is kept
 # as <name>.screen in the build directory, to copy as the expected file.
@@ -42,7 +48,7 @@ function(_doorkit_set_line name out)
 endfunction()
 
 function(doorkit_add_screen_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT;EXIT;BOARD" "COMMAND;KEYS;SCREEN_OPTIONS;BOARD_OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT;EXIT;BOARD;CLOCK" "COMMAND;KEYS;SCREEN_OPTIONS;BOARD_OPTIONS;FILES")
   if(NOT arg_COMMAND)
     message(FATAL_ERROR "doorkit_add_screen_test(${name}): COMMAND is missing")
   endif()
@@ -66,6 +72,14 @@ function(doorkit_add_screen_test name)
   if(arg_EXPECT)
     get_filename_component(expect "${arg_EXPECT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  if(DEFINED arg_CLOCK AND NOT arg_CLOCK MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "doorkit_add_screen_test(${name}): CLOCK ${arg_CLOCK} is not a number of seconds")
+  endif()
+  set(files "")
+  foreach(file IN LISTS arg_FILES)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND files "${file}")
+  endforeach()
   list(POP_FRONT arg_COMMAND door)
   if(TARGET ${door})
     set(door "$<TARGET_FILE:${door}>")
@@ -73,11 +87,13 @@ function(doorkit_add_screen_test name)
 
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   set(content "")
-  foreach(var IN ITEMS door work expect)
+  foreach(var IN ITEMS door work expect files)
     _doorkit_set_line(screen_test_${var} line "${${var}}")
     string(APPEND content "${line}")
   endforeach()
   _doorkit_set_line(screen_test_exit line "${arg_EXIT}")
+  string(APPEND content "${line}")
+  _doorkit_set_line(screen_test_clock line "${arg_CLOCK}")
   string(APPEND content "${line}")
   _doorkit_set_line(screen_test_board_program line "${DOORKIT_BOARD_PROGRAM}")
   string(APPEND content "${line}")

@@ -14,6 +14,16 @@ endif()
 set(door_dir "${CMAKE_MATCH_1}")
 set(dropfile "${CMAKE_MATCH_2}")
 get_filename_component(node_dir "${dropfile}" DIRECTORY)
+foreach(file IN LISTS screen_test_files)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "The door's file ${file} is not there.")
+  endif()
+  file(COPY "${file}" DESTINATION "${door_dir}")
+endforeach()
+set(environment "")
+if(NOT screen_test_clock STREQUAL "")
+  set(environment ${CMAKE_COMMAND} -E env DOORKIT_TEST_CLOCK=${screen_test_clock})
+endif()
 
 set(args "")
 set(named FALSE)
@@ -29,7 +39,7 @@ if(NOT named)
   list(APPEND args "${node_dir}")
 endif()
 
-execute_process(COMMAND ${screen_test_screen_program} ${screen_test_screen_options} -- ${screen_test_door} ${args}
+execute_process(COMMAND ${environment} ${screen_test_screen_program} ${screen_test_screen_options} -- ${screen_test_door} ${args}
                 WORKING_DIRECTORY "${door_dir}"
                 OUTPUT_VARIABLE screen ERROR_VARIABLE screen_error RESULT_VARIABLE code)
 set(kept "${screen_test_work}.screen")

@@ -114,8 +114,37 @@ void install(int sig, void (*handler)(int), int flags)
     sigaction(sig, &sa, nullptr);
 }
 
+// DOORKIT_TEST_CLOCK=<seconds since 1970> stops the wall clock there, for a
+// door's tests: the caller's time left and the kit's dates stand still.
+// Read once; a value that is no such number is said and left alone.
+const timespec *test_clock()
+{
+    static bool read = false;
+    static timespec frozen = {};
+    static const timespec *clock = nullptr;
+    if (read)
+        return clock;
+    read = true;
+    const char *value = std::getenv("DOORKIT_TEST_CLOCK");
+    if (!value)
+        return nullptr;
+    char *end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(value, &end, 10);
+    if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || seconds > INT32_MAX) {
+        std::fprintf(stderr, "%s: DOORKIT_TEST_CLOCK=%s is not a number of seconds since 1970; the clock runs\n",
+                     program_invocation_short_name, value);
+        return nullptr;
+    }
+    frozen.tv_sec = static_cast<time_t>(seconds);
+    clock = &frozen;
+    return clock;
+}
+
 timespec wall_clock()
 {
+    if (const timespec *frozen = test_clock())
+        return *frozen;
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts;

@@ -9,12 +9,15 @@
  *   lines COUNT WIDTH    writes COUNT lines of WIDTH characters, each
  *                        beginning with its number, then waits for a key
  *   append FILE TAG      appends one long line beginning with TAG to FILE
+ *   time                 prints the seconds left, and again 1.1 s later
  */
+#define _POSIX_C_SOURCE 200809L
 #include <doorkit/doorkit.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static const char *exit_file = "";
 
@@ -91,6 +94,15 @@ static int append_a_line(const char *file, const char *tag)
     return 0;
 }
 
+static int print_time_left(void)
+{
+    struct timespec pause = {1, 100000000};
+    dk_print_text("left %ld\r\n", dk_seconds_left());
+    nanosleep(&pause, NULL);
+    dk_print_text("left %ld\r\n", dk_seconds_left());
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     int started = dk_start_args(&argc, argv);
@@ -106,6 +118,8 @@ int main(int argc, char **argv)
         return write_lines(atoi(argv[2]), atoi(argv[3]));
     if (argc >= 4 && strcmp(argv[1], "append") == 0)
         return append_a_line(argv[2], argv[3]);
+    if (argc >= 2 && strcmp(argv[1], "time") == 0)
+        return print_time_left();
     dk_put_text("probe-c: nothing to do\r\n");
     return 3;
 }

@@ -18,9 +18,10 @@ protected:
         build_board();
     }
     // The probe door on the board's node, told what to do by `args`.
-    void start_probe(pty_session &s, const std::vector<std::string> &args)
+    void start_probe(pty_session &s, const std::vector<std::string> &args, const std::vector<std::string> &env = {})
     {
         session_options o;
+        o.env = env;
         o.program = PROBE_C_DOOR_BIN;
         o.args = {board.node_dir};
         o.args.insert(o.args.end(), args.begin(), args.end());
@@ -146,4 +147,28 @@ TEST_F(CDoor, LockedAppendsOfManyDoorsStayWhole)
     }
     EXPECT_EQ(at, text.size());
     EXPECT_EQ(tags.size(), 20u);
+}
+
+// DOORKIT_TEST_CLOCK stops the kit's clock: the time left stands still; a
+// value that is no number is said, and the clock runs.
+TEST_F(CDoor, TestClockStopsTheTimeLeft)
+{
+    struct {
+        const char *clock;
+        bool stands_still;
+    } cases[] = {{"DOORKIT_TEST_CLOCK=1767225600", true}, {"DOORKIT_TEST_CLOCK=soon", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clock);
+        pty_session s;
+        start_probe(s, {"time"}, {c.clock});
+        EXPECT_EQ(wait_exit(s), 0);
+        std::size_t first = s.raw.find("left ");
+        std::size_t second = s.raw.find("left ", first + 1);
+        ASSERT_NE(second, std::string::npos) << s.raw;
+        long before = std::stol(s.raw.substr(first + 5)), after = std::stol(s.raw.substr(second + 5));
+        EXPECT_EQ(before == after, c.stands_still) << s.raw;
+        EXPECT_EQ(read_file(root + "stderr.log").find("DOORKIT_TEST_CLOCK=soon is not a number") != std::string::npos,
+                  !c.stands_still)
+            << read_file(root + "stderr.log");
+    }
 }

@@ -23,9 +23,17 @@ doorkit_add_screen_test(args-node COMMAND sh -c "test $# = 1 && test -d \"$1\" &
 doorkit_add_screen_test(args-dropfile COMMAND sh -c "test $# = 2 && test \"$1\" = --dropfile && test -f \"$2\"" sh --dropfile {dropfile}
                         BOARD dorinfo BOARD_OPTIONS --lower-case)
 doorkit_add_screen_test(args-appended COMMAND sh -c "test $# = 2 && test \"$1\" = -v && test -d \"$2/../door\"" sh -v)
+# The door's own files are beside it on the board; CLOCK reaches the door.
+doorkit_add_screen_test(files-beside COMMAND sh -c "test \"$(cat SCORES.TXT)\" = 'MARY 42' && test -f art/TITLE.ANS" sh
+                        FILES data/SCORES.TXT art)
+doorkit_add_screen_test(clock-set COMMAND sh -c "test \"$DOORKIT_TEST_CLOCK\" = 1767225600" sh CLOCK 1767225600)
 doorkit_add_screen_test(never-ends COMMAND hello-door SCREEN_OPTIONS --timeout 2)
 doorkit_add_screen_test(never-ends-as-expected COMMAND hello-door SCREEN_OPTIONS --timeout 2 EXIT 124)
 CMAKE
+
+mkdir -p "$project/data" "$project/art"
+echo "MARY 42" >"$project/data/SCORES.TXT"
+echo "title" >"$project/art/TITLE.ANS"
 
 cmake -S "$project" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; fail "the project did not configure against the installed kit"; }
@@ -38,6 +46,9 @@ grep -q "100% tests passed, 0 tests failed out of 2" "$work/pass.log" || { cat "
 ctest --test-dir "$work/build" -R '^args-' --output-on-failure >"$work/args.log" 2>&1 ||
     { cat "$work/args.log"; fail "the door did not get the arguments meant"; }
 grep -q "100% tests passed, 0 tests failed out of 3" "$work/args.log" || { cat "$work/args.log"; fail "not three argument tests"; }
+ctest --test-dir "$work/build" -R '^(files-beside|clock-set)$' --output-on-failure >"$work/files.log" 2>&1 ||
+    { cat "$work/files.log"; fail "the door's files or the test clock did not reach it"; }
+grep -q "100% tests passed, 0 tests failed out of 2" "$work/files.log" || { cat "$work/files.log"; fail "not two tests of files and clock"; }
 ctest --test-dir "$work/build" -R '^never-ends-as-expected$' >"$work/expected-124.log" 2>&1 ||
     { cat "$work/expected-124.log"; fail "a test expecting the timeout's 124 failed"; }
 if ctest --test-dir "$work/build" -R '^never-ends$' --output-on-failure >"$work/hang.log" 2>&1; then
