@@ -128,6 +128,7 @@ void dk_check_messages(void)
         check_messages();
 }
 
+int dk_show_messages_while_waiting(int on) { return show_messages_while_waiting(on != 0) ? 0 : -1; }
 int dk_append_locked(const char *path, const char *text) { return append_locked(path, text) ? 0 : -1; }
 int dk_random(int n) { return random_below(n); }
 int dk_clean_text(char *text, int keep_codes)

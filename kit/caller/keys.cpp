@@ -303,6 +303,8 @@ int wait_key(std::uint16_t mode)
             if (passes_filters(key, mode))
                 return (mode & MODE_UPPER) && !is_named_key(key) ? std::toupper(key) : key;
         } else {
+            if (messages_arrived())
+                run_hotkey_dialog(show_arrived_messages);
             check_time_left();
             if (idle >= door.idle_warn && !bells_rung) {
                 for (int i = 0; i < 5; ++i)

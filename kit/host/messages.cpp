@@ -235,6 +235,61 @@ void send_to_one(int target, const char *sender)
 
 } // namespace
 
+namespace {
+
+// The message files the caller's messages come in: the user's (where the
+// board numbers its users) and the node's.
+int message_files(path_text (&paths)[2])
+{
+    int count = 0;
+    if (door.caller_number != 0)
+        paths[count++] = user_msg_path(door.caller_number);
+    paths[count++] = node_msg_path(door.this_node);
+    return count;
+}
+
+} // namespace
+
+bool show_messages_while_waiting(bool on)
+{
+    kit.messages_while_waiting = false;
+    watch_written_files(nullptr, 0);
+    if (!on)
+        return true;
+    if (!door.board.node_records) {
+        note_error("this board has no node records (NODE.DAB)");
+        return false;
+    }
+    path_text paths[2];
+    int count = message_files(paths);
+    const char *watched[2] = {paths[0].c_str(), paths[1].c_str()};
+    if (!watch_written_files(watched, count)) {
+        note_error("can't watch %s for messages: %s", paths[0].c_str(), std::strerror(errno));
+        return false;
+    }
+    kit.messages_while_waiting = true;
+    return true;
+}
+
+bool messages_arrived()
+{
+    if (!kit.messages_while_waiting || !take_written_file_change())
+        return false;
+    path_text paths[2];
+    int count = message_files(paths);
+    for (int i = 0; i < count; ++i)
+        if (file_size(paths[i].c_str()) > 0)
+            return true;
+    return false; // our own emptying of a file after reading it
+}
+
+void show_arrived_messages()
+{
+    if (door.caller_number != 0)
+        read_user_msgs(door.caller_number);
+    read_node_msgs();
+}
+
 void check_messages()
 {
     if (!door.board.node_records)

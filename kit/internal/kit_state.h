@@ -28,6 +28,8 @@ struct kit_state {
     unsigned char node_reads[255 * node_record_size];
     bool node_read_known[255];
 
+    bool messages_while_waiting;     // show_messages_while_waiting is on
+
     // Output state.
     std::uint8_t current_attr;
     std::int16_t line_count;         // rows since the last pause, up to a screen of 255 rows
@@ -50,6 +52,11 @@ extern line_record current_line;
 void reset_key_state();
 // How deep hot keys are nested (a dialog's keys inside another's).
 int hotkey_save_depth();
+// True when a message for the caller came while the key wait waited
+// (show_messages_while_waiting), and is waiting in its file.
+bool messages_arrived();
+// Shows the caller's waiting messages, the user's and the node's.
+void show_arrived_messages();
 // Runs the exit action, once (door_exit does).
 void run_exit_action();
 // The door's way out, once: paging stopped, the exit action, the operator

@@ -14,6 +14,9 @@
 #include <netdb.h>
 #include <poll.h>
 #include <string>
+#include <utility>
+#include <vector>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -420,6 +423,78 @@ void note_clock_change(int fd)
         arm_clock_change_timer(fd);
 }
 
+// The files whose writes end a wait: an inotify descriptor watching their
+// directories, and each file's watch and name.
+struct written_files_watch {
+    int fd = -1;
+    std::vector<std::pair<int, std::string>> files;
+    bool written = false;
+};
+written_files_watch watched;
+
+void end_written_files_watch()
+{
+    if (watched.fd >= 0)
+        close(watched.fd);
+    watched = {};
+}
+
+// Takes the events that have come: one for a watched file (a writer closed
+// it, or it was renamed into place) counts.
+void note_written_files()
+{
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        ssize_t n = read(watched.fd, events, sizeof events);
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            for (const auto &file : watched.files)
+                if (event->len > 0 && event->wd == file.first && file.second == event->name)
+                    watched.written = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+} // namespace
+
+bool watch_written_files(const char *const *paths, int count)
+{
+    end_written_files_watch();
+    if (count <= 0)
+        return true;
+    watched.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watched.fd < 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        std::string path = paths[i];
+        std::size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        int wd = inotify_add_watch(watched.fd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+        if (wd < 0) {
+            int error = errno;
+            end_written_files_watch();
+            errno = error;
+            return false;
+        }
+        watched.files.emplace_back(wd, path.substr(slash == std::string::npos ? 0 : slash + 1));
+    }
+    return true;
+}
+
+bool take_written_file_change()
+{
+    if (watched.fd >= 0)
+        note_written_files();
+    bool written = watched.written;
+    watched.written = false;
+    return written;
+}
+
+namespace {
+
 // SIGINT, SIGHUP and SIGTERM stay blocked from the last look at their flags
 // until ppoll() unblocks them for its sleep, so one that arrives in between
 // ends the sleep at once instead of being noticed only at the next wake-up.
@@ -439,12 +514,15 @@ void posix_wait_input(unsigned ms)
     sigprocmask(SIG_BLOCK, &wake_signals, &before);
     bool input = false;
     if (!hung_up && break_count == breaks_seen_by_wait) {
-        pollfd p[2] = {{line_in, POLLIN, 0}, {clock_change_fd(), POLLIN, 0}};
+        // A descriptor of -1 is passed over by ppoll.
+        pollfd p[3] = {{line_in, POLLIN, 0}, {clock_change_fd(), POLLIN, 0}, {watched.fd, POLLIN, 0}};
         timespec limit = timespec_of(static_cast<std::int64_t>(ms) * 1000000);
-        int n = ppoll(p, p[1].fd >= 0 ? 2 : 1, ms == wait_forever ? nullptr : &limit, &before);
+        int n = ppoll(p, 3, ms == wait_forever ? nullptr : &limit, &before);
         input = poll_found_input(n, p[0]);
         if (n > 0 && p[1].fd >= 0 && (p[1].revents & POLLIN))
             note_clock_change(p[1].fd);
+        if (n > 0 && p[2].fd >= 0 && (p[2].revents & POLLIN))
+            note_written_files();
     }
     breaks_seen_by_wait = break_count;
     sigprocmask(SIG_SETMASK, &before, nullptr);

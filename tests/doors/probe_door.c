@@ -10,6 +10,8 @@
  *                        beginning with its number, then waits for a key
  *   append FILE TAG      appends one long line beginning with TAG to FILE
  *   time                 prints the seconds left, and again 1.1 s later
+ *   messages             prints "watching R", R dk_show_messages_while_waiting's
+ *                        result, then does as keys does
  */
 #define _POSIX_C_SOURCE 200809L
 #include <doorkit/doorkit.h>
@@ -120,6 +122,10 @@ int main(int argc, char **argv)
         return append_a_line(argv[2], argv[3]);
     if (argc >= 2 && strcmp(argv[1], "time") == 0)
         return print_time_left();
+    if (argc >= 2 && strcmp(argv[1], "messages") == 0) {
+        dk_print_text("watching %d\r\n", dk_show_messages_while_waiting(1));
+        return print_keys();
+    }
     dk_put_text("probe-c: nothing to do\r\n");
     return 3;
 }

@@ -4,7 +4,10 @@
 #include "door_run.h"
 
 #include <csignal>
+#include <chrono>
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include "doorkit/doorkit.h"
 
@@ -18,7 +21,7 @@ protected:
         build_board();
     }
     // The probe door on the board's node, told what to do by `args`.
-    void start_probe(pty_session &s, const std::vector<std::string> &args, const std::vector<std::string> &env = {})
+    session_options probe(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
     {
         session_options o;
         o.env = env;
@@ -27,7 +30,11 @@ protected:
         o.args.insert(o.args.end(), args.begin(), args.end());
         o.cwd = board.door_dir;
         o.stderr_path = root + "stderr.log";
-        ASSERT_TRUE(start_session(s, o));
+        return o;
+    }
+    void start_probe(pty_session &s, const std::vector<std::string> &args, const std::vector<std::string> &env = {})
+    {
+        ASSERT_TRUE(start_session(s, probe(args, env)));
     }
 };
 
@@ -171,4 +178,22 @@ TEST_F(CDoor, TestClockStopsTheTimeLeft)
                   !c.stands_still)
             << read_file(root + "stderr.log");
     }
+}
+
+// A node message that comes while the door waits for a key is shown at
+// once, the waiting line written again after it; no message, no wake-up.
+TEST_F(CDoor, MessageThatComesWhileWaitingIsShown)
+{
+    pty_session s;
+    if (!traced_session(s, probe({"messages"}), root + "trace"))
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_TRUE(wait_for_output(s, "watching 0")) << s.raw;
+    ASSERT_TRUE(wait_for_output(s, "keys:")) << s.raw;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LE(count_of(read_file(root + "trace"), " ppoll("), 2u) << "woken while no message came";
+    std::ofstream(board.data_dir + "MSGS/N001.MSG", std::ios::app) << "\001h\001yHello from node 2\r\n";
+    ASSERT_TRUE(wait_for_output(s, "Hello from node 2", 2000)) << s.raw;
+    send_keys(s, "q");
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_EQ(read_file(board.data_dir + "MSGS/N001.MSG"), "") << "taken from the file as it was shown";
 }

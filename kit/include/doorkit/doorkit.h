@@ -156,6 +156,9 @@ int dk_write_node(int node, const dk_node_record *record);
 int dk_put_user_msg(unsigned user, const char *text);
 int dk_put_node_msg(int node, const char *text);
 void dk_check_messages(void);
+/* With on not 0 a message for the caller is shown while the door waits for
+ * a key; 0, or -1 (dk_error_text says why). */
+int dk_show_messages_while_waiting(int on);
 
 /* ---- Shared files, numbers and a caller's text ---- */
 /* `text` appended to the file at `path` (made when missing) in one write

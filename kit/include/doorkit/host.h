@@ -205,6 +205,13 @@ void show_no_node_list();
 // Shows the messages waiting for this caller and node; nothing on a board
 // without node records.
 void check_messages();
+// With `on`, a message that another node sends the caller while the door
+// waits for a key (wait_key, edit_line, the prompts) is shown within about
+// a second, between the interrupted line and its redraw, as the Ctrl-P
+// dialog is; the door is not woken while none comes (the message files are
+// watched). False, and error_text says why, on a board without node
+// records or where the files cannot be watched. Off at start-up.
+bool show_messages_while_waiting(bool on);
 // Shows the messages waiting in the user's message file and empties it.
 void read_user_msgs(std::uint16_t user_number);
 // Appends to the message file of a user or node and flags the node in use;

@@ -95,6 +95,14 @@ int connect_line(const char *target);
 bool is_connected_stream_socket(int fd);
 // What the caller's line is now.
 line_kind callers_line_kind();
+// Watches the files at `paths` (count of them; none ends the watch): the
+// key wait's wait_input also ends when another process finishes writing
+// one (closes it after writing, or renames it into place), without waking
+// otherwise. False when the system cannot watch a file's directory (errno
+// says why); nothing is watched then.
+bool watch_written_files(const char *const *paths, int count);
+// True once after a watched file was written since the last call.
+bool take_written_file_change();
 // True when the caller's line speaks UTF-8 (--utf8, QUIZGATE_UTF8).
 bool callers_line_utf8();
 // The rows of the caller's screen as the line knows them (the terminal's
