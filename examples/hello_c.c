@@ -48,8 +48,11 @@ int main(int argc, char **argv)
     (void)door; (void)platform; wait_ms(); clear_screen(); (void)nopen(); (void)username();
 
     dk_clear_screen();
-    dk_print_text("\001h\001cHello \001y%s\001c, level \001y%u\001c, node %d of %d.\r\n", dk_caller_name(),
-                  dk_caller_level(), dk_this_node(), dk_node_count());
+    dk_print_text("\001h\001cHello \001y%s\001c, level \001y%u\001c, node %d", dk_caller_name(), dk_caller_level(),
+                  dk_this_node());
+    if (dk_node_count() > 0) /* 0: the board does not say how many it has */
+        dk_print_text(" of %d", dk_node_count());
+    dk_put_text(".\r\n");
     dk_print_text("\001n\001gYou have %ld minutes left.\r\n", dk_seconds_left() / 60);
     for (;;) {
         int key;

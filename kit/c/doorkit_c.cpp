@@ -44,6 +44,10 @@ static_assert(DK_KEY_UP == KEY_UP && DK_KEY_DOWN == KEY_DOWN && DK_KEY_LEFT == K
 static_assert(DK_KEY_F1 == KEY_F1 && DK_KEY_F10 == KEY_F10 && DK_KEY_F11 == KEY_F11 && DK_KEY_F12 == KEY_F12,
               "the C face's function keys are the kit's");
 
+static_assert(DK_ATTR(DK_BROWN, DK_BLUE) == attr_of(COLOUR_BROWN, COLOUR_BLUE) && DK_RED == COLOUR_RED &&
+                  DK_CYAN == COLOUR_CYAN && DK_MAGENTA == COLOUR_MAGENTA && DK_WHITE == COLOUR_WHITE,
+              "the C face's colours are the kit's");
+
 int dk_start_args(int *argc, char **argv) { return start_args(*argc, argv); }
 const char *dk_error_text(void) { return error_text(); }
 void dk_door_exit(int code) { door_exit(code); }

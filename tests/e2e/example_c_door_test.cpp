@@ -44,7 +44,7 @@ TEST_F(ExampleCDoor, GreetsWithTheWholeLevelAndEndsByReturningFromMain)
     pty_session s;
     start_door(s, {"--dropfile", board.node_dir + "DOOR.SYS"});
     ASSERT_TRUE(wait_for_output(s, "[Q]uit: ")) << s.raw;
-    EXPECT_EQ(row_text(s, 0), "Hello JOHN CALLER, level 255, node 1 of 0.");
+    EXPECT_EQ(row_text(s, 0), "Hello JOHN CALLER, level 255, node 1.") << "a board that does not say how many nodes";
     EXPECT_EQ(row_text(s, 1), "You have 60 minutes left.");
     send_keys(s, "n");
     ASSERT_TRUE(wait_for_output(s, "This board offers no node list or messages.")) << s.raw;

@@ -29,4 +29,5 @@ for page in "$dir"/*.3; do
     lint_man_page "$page"
 done
 [ -s "$dir/doorkit.3" ] || fail "doorkit(3) is missing"
+[ -s "$dir/doorkit-cxx.3" ] || fail "doorkit-cxx(3), the C++ face's page, is missing"
 echo "$(echo "$routines" | wc -w) routines of the C header, each with its page; every page renders cleanly"

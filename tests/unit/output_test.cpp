@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kit_state.h"
+#include "board_writer.h"
 #include "fake_platform.h"
 #include "doorkit/platform.h"
 #include "test_text.h"
@@ -263,6 +266,41 @@ const code_case code_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CtrlACode, ::testing::ValuesIn(code_cases));
 
 // Every letter code acts alike in both cases.
+// The colour table of the kit's manual page is what the codes and the
+// attribute do: each row's letter sets its foreground and its digit its
+// background, the attribute's value being the row's DK_ constant.
+TEST_F(Output, ManualPagesColourTableIsWhatTheCodesDo)
+{
+    const std::string page = read_file(std::string(DOORKIT_MAN3_DIR) + "/doorkit.3");
+    std::size_t begin = page.find(".TS\n"), end = page.find(".TE\n");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::istringstream rows(page.substr(begin, end - begin));
+    std::string row;
+    std::getline(rows, row); // .TS
+    std::getline(rows, row); // the column format
+    std::getline(rows, row); // the heading
+    int colours = 0;
+    while (std::getline(rows, row)) {
+        SCOPED_TRACE(row);
+        std::vector<std::string> cells;
+        std::istringstream fields(row);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 4u);
+        int value = std::stoi(cells[1].substr(cells[1].find('(') + 1));
+        terminal(COLOUR, 0x07);
+        put_text(("\001" + cells[2].substr(0, 1)).c_str());
+        EXPECT_EQ(kit.current_attr & ATTR_FOREGROUND, value) << "the foreground letter";
+        terminal(COLOUR, 0x07);
+        put_text(("\001" + cells[3]).c_str());
+        EXPECT_EQ((kit.current_attr & ATTR_BACKGROUND) >> 4, value) << "the background digit";
+        ++colours;
+    }
+    take_output();
+    EXPECT_EQ(colours, 8);
+}
+
 TEST_F(Output, CodeLettersAreCaseInsensitive)
 {
     for (char upper : std::string("NHIKBGCRMYWLEOZ")) {

@@ -16,7 +16,7 @@ namespace doorkit {
 // Text the kit writes may hold Ctrl-A codes: the byte 0x01 and a letter
 // (k b g r m c y w foreground, 0 to 7 background, h bright, i blinking, n
 // normal, l clear the screen, p pause, ...). On a caller without ANSI the
-// codes are dropped. Output is paged: after a screen of lines the caller
+// codes are dropped. Output is paged: after a screen of rows the caller
 // gets a [Hit a key] pause, and Ctrl-C, Ctrl-K or N there stops the rest
 // of the output (output_aborted).
 
@@ -27,6 +27,15 @@ inline constexpr std::uint8_t ATTR_BRIGHT = 0x08;
 inline constexpr std::uint8_t ATTR_BACKGROUND = 0x70;
 inline constexpr std::uint8_t ATTR_BLINK = 0x80;
 inline constexpr std::uint8_t ATTR_NORMAL = 0x07; // white on black
+// The colours, in the attribute's own order (the C face's DK_BLACK ...):
+// attr_of(foreground, background) puts two together; ATTR_BRIGHT added to
+// brown gives yellow.
+inline constexpr std::uint8_t COLOUR_BLACK = 0, COLOUR_BLUE = 1, COLOUR_GREEN = 2, COLOUR_CYAN = 3, COLOUR_RED = 4,
+                              COLOUR_MAGENTA = 5, COLOUR_BROWN = 6, COLOUR_WHITE = 7;
+constexpr std::uint8_t attr_of(std::uint8_t foreground, std::uint8_t background)
+{
+    return static_cast<std::uint8_t>(foreground | background << 4);
+}
 
 // Writes one character, acting on a line feed (paging) and a Ctrl-A code
 // whose letter follows in the next call.
@@ -240,6 +249,7 @@ int next_random();
 int random_below(int n);
 
 // ---- Text from callers for files and other nodes ----
+// What clean_text keeps beside the printable bytes.
 enum clean_rule {
     CLEAN_PLAIN,   // printable bytes and bytes 128-255
     CLEAN_MESSAGE, // also the kit's Ctrl-A codes, CR, LF and BEL: a message file's own form

@@ -9,8 +9,10 @@
 
 namespace doorkit {
 
+// Marks a routine that takes a printf format, for the compiler to check.
 #define KIT_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
+// The kit's version, as a door's --version shows it.
 inline constexpr const char *kit_version = "2.24";
 
 // Native path separator; the host's directories end in it.

@@ -68,6 +68,18 @@ extern "C" {
 #define DK_ATTR_BACKGROUND 0x70u
 #define DK_ATTR_BLINK 0x80u
 #define DK_ATTR_NORMAL 0x07u
+/* The colours, in the attribute's own order; DK_ATTR(foreground, background)
+ * puts two together (DK_ATTR_BRIGHT added to brown gives yellow). The
+ * Ctrl-A codes name them by letter and digit: see doorkit(3). */
+#define DK_BLACK 0u
+#define DK_BLUE 1u
+#define DK_GREEN 2u
+#define DK_CYAN 3u
+#define DK_RED 4u
+#define DK_MAGENTA 5u
+#define DK_BROWN 6u
+#define DK_WHITE 7u
+#define DK_ATTR(foreground, background) ((foreground) | ((background) << 4))
 
 /* Node states of a node record. */
 #define DK_NODE_WAITING 0        /* waiting for a call */

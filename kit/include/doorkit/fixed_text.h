@@ -8,6 +8,9 @@
 
 namespace doorkit {
 
+// fixed_text<N>: every field of the host's files and of the door context.
+// c_str() and data() give the string; assign, append and the rest below
+// keep it within N characters.
 template <std::size_t N>
 struct fixed_text {
     char s[N + 1] = {};

@@ -171,6 +171,7 @@ inline constexpr std::uint16_t flag_user_msg = 0x0008;   // a message waits in t
 inline constexpr std::uint16_t flag_no_messages = 0x0010; // the caller takes no messages
 inline constexpr std::uint16_t flag_node_msg = 0x0800;   // a message waits in the node's file
 
+// One record of NODE.DAB, as read_node gives it and write_node takes it.
 struct node_record {
     std::uint8_t state;       // node_state
     std::uint8_t error_count;

@@ -26,6 +26,8 @@ inline constexpr std::uint8_t SCAN_HOME = 0x47, SCAN_UP = 0x48, SCAN_PAGE_UP = 0
 // What an open under the sharing rules, or a lock, came to.
 enum share_result { SHARE_OK, SHARE_DENIED, SHARE_FAILED };
 
+// The platform's operations on the caller's line, the clocks and the
+// process: the real ones (posix_platform) or a test's stand-ins.
 struct platform_ops {
     // Writes bytes to the caller; false when the caller is gone.
     bool (*write_out)(const char *bytes, std::size_t len);
@@ -63,6 +65,7 @@ struct platform_ops {
     void (*operator_line)(const char *line);
 };
 
+// The operations in use.
 extern platform_ops platform;
 
 // wait_input's time for a wait that nothing but a key, a hang-up or a
@@ -198,6 +201,7 @@ struct file_ops {
     int (*truncate)(int fd, long length);
 };
 
+// The file steps in use, and the real ones.
 extern file_ops file_io;
 extern const file_ops posix_file_io;
 

@@ -58,6 +58,7 @@ void door_reload();
 [[noreturn]] void fail_start();
 
 // ---- The command line ----
+// What a command line asks for, as read_door_command_line reads it.
 enum door_command {
     DOOR_COMMAND_RUN,
     DOOR_COMMAND_USAGE,
