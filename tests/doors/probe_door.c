@@ -12,6 +12,7 @@
  *   time                 prints the seconds left, and again 1.1 s later
  *   messages             prints "watching R", R dk_show_messages_while_waiting's
  *                        result, then does as keys does
+ *   args ARG...          prints "args:" and each argument the kit left it
  */
 #define _POSIX_C_SOURCE 200809L
 #include <doorkit/doorkit.h>
@@ -122,6 +123,14 @@ int main(int argc, char **argv)
         return append_a_line(argv[2], argv[3]);
     if (argc >= 2 && strcmp(argv[1], "time") == 0)
         return print_time_left();
+    if (argc >= 2 && strcmp(argv[1], "args") == 0) {
+        int i;
+        dk_put_text("args:");
+        for (i = 2; i < argc; ++i)
+            dk_print_text(" [%s]", argv[i]);
+        dk_put_text("\r\n");
+        return 0;
+    }
     if (argc >= 2 && strcmp(argv[1], "messages") == 0) {
         dk_print_text("watching %d\r\n", dk_show_messages_while_waiting(1));
         return print_keys();

@@ -197,3 +197,23 @@ TEST_F(CDoor, MessageThatComesWhileWaitingIsShown)
     EXPECT_EQ(wait_exit(s), 0);
     EXPECT_EQ(read_file(board.data_dir + "MSGS/N001.MSG"), "") << "taken from the file as it was shown";
 }
+
+// doorkit-screen's named keys reach a C door by the kit's names.
+TEST_F(CDoor, NamedKeysOfTheScreenRunnerArriveAsTheKitsCodes)
+{
+    const std::string screen = command_output("cd '" + board.door_dir + "' && " DOORKIT_SCREEN_BIN
+                                              " --keys '{down}' --keys '{f1}' --keys q -- " PROBE_C_DOOR_BIN " '" +
+                                              board.node_dir + "' keys");
+    EXPECT_NE(screen.find("key " + std::to_string(DK_KEY_DOWN) + " (1)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("key " + std::to_string(DK_KEY_F1) + " (2)"), std::string::npos) << screen;
+}
+
+// The door's own options and arguments, wherever the kit's stand.
+TEST_F(CDoor, OwnArgumentsAreLeftToTheDoor)
+{
+    pty_session s;
+    session_options o = probe({"args", "--wall", "x", "--utf8", "extra"});
+    ASSERT_TRUE(start_session(s, o));
+    EXPECT_EQ(wait_exit(s), 0);
+    EXPECT_NE(s.raw.find("args: [--wall] [x] [extra]"), std::string::npos) << s.raw;
+}
