@@ -57,7 +57,9 @@ int main(int argc, char **argv)
     for (;;) {
         int key;
         dk_put_text("\r\n\001h\001w[N]odes  [M]essage  [L]ine  [Q]uit: \001n");
-        key = dk_wait_key(DK_MODE_UPPER);
+        do
+            key = dk_wait_key(DK_MODE_UPPER);
+        while (key > 255); /* the special keys, DK_KEY_UP ..., mean nothing here */
         dk_print_text("%c\r\n", key);
         if (key == 'N')
             dk_list_nodes(1);
