@@ -52,9 +52,8 @@ int screen_cols()
     return cols > 0 ? cols : 80;
 }
 
-void end_control_sequence(unsigned char final)
+void end_control_sequence(unsigned char final, int cols)
 {
-    int cols = screen_cols();
     int first = escape.params[0] > 0 ? escape.params[0] : 1;
     if (final == 'C')
         kit.line_column = static_cast<std::uint16_t>(std::min(kit.line_column + first, cols));
@@ -64,7 +63,7 @@ void end_control_sequence(unsigned char final)
 }
 
 // True for a byte of an escape sequence, which it then follows.
-bool follow_escape(unsigned char ch)
+bool follow_escape(unsigned char ch, int cols)
 {
     switch (escape.step) {
     case escape_state::NONE:
@@ -82,7 +81,7 @@ bool follow_escape(unsigned char ch)
         else if (ch == ';')
             ++escape.count;
         else if (ch >= 0x40 && ch <= 0x7e)
-            end_control_sequence(ch);
+            end_control_sequence(ch, cols);
         return true;
     }
     return false;
@@ -92,9 +91,9 @@ bool takes_a_column(unsigned char ch) { return ch >= 32 && ch != 127; }
 
 // A character written at the end of a full row goes on in the next: the
 // terminal wraps it there.
-bool wraps_to_next_row(unsigned char ch)
+bool wraps_to_next_row(unsigned char ch, int cols)
 {
-    return escape.step == escape_state::NONE && takes_a_column(ch) && kit.line_column >= screen_cols();
+    return escape.step == escape_state::NONE && takes_a_column(ch) && kit.line_column >= cols;
 }
 
 void next_row()
@@ -103,9 +102,9 @@ void next_row()
     kit.line_column = 0;
 }
 
-void follow_cursor(unsigned char ch)
+void follow_cursor(unsigned char ch, int cols)
 {
-    if (follow_escape(ch))
+    if (follow_escape(ch, cols))
         return;
     switch (ch) {
     case '\n': next_row(); break; // sent as CR LF
@@ -115,20 +114,20 @@ void follow_cursor(unsigned char ch)
         if (kit.line_column != 0)
             --kit.line_column;
         break;
-    case '\t': kit.line_column = static_cast<std::uint16_t>(std::min((kit.line_column / 8 + 1) * 8, screen_cols())); break;
+    case '\t': kit.line_column = static_cast<std::uint16_t>(std::min((kit.line_column / 8 + 1) * 8, cols)); break;
     default:
         if (!takes_a_column(ch))
             break;
-        if (kit.line_column >= screen_cols())
+        if (kit.line_column >= cols)
             next_row();
         ++kit.line_column;
         break;
     }
 }
 
-void record_byte(unsigned char ch)
+void record_byte(unsigned char ch, int cols)
 {
-    follow_cursor(ch);
+    follow_cursor(ch, cols);
     switch (ch) {
     case '\n':
     case '\f':
@@ -215,9 +214,10 @@ void move_right(unsigned count)
 
 void send_unpaged(const char *bytes, std::size_t len)
 {
+    int cols = screen_cols();
     for (std::size_t i = 0; i < len; ++i) {
         out_byte(static_cast<unsigned char>(bytes[i]));
-        record_byte(static_cast<unsigned char>(bytes[i]));
+        record_byte(static_cast<unsigned char>(bytes[i]), cols);
     }
 }
 
@@ -238,13 +238,16 @@ void put_char(unsigned char ch)
         hold_byte(ch);
         return;
     }
-    if (wraps_to_next_row(ch)) {
+    int cols = screen_cols();
+    if (wraps_to_next_row(ch, cols)) {
         next_row(); // counted before the character, so a full screen pauses first
         page_if_full();
     }
+    std::int16_t rows_before = kit.line_count;
     out_byte(ch);
-    record_byte(ch);
-    page_if_full();
+    record_byte(ch, cols);
+    if (kit.line_count != rows_before) // only a new row can fill the screen
+        page_if_full();
 }
 
 void stop_paging() { paging_stopped = true; }
