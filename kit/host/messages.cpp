@@ -252,7 +252,6 @@ int message_files(path_text (&paths)[2])
 
 bool show_messages_while_waiting(bool on)
 {
-    kit.messages_while_waiting = false;
     watch_written_files(nullptr, 0);
     if (!on)
         return true;
@@ -267,13 +266,12 @@ bool show_messages_while_waiting(bool on)
         note_error("can't watch %s for messages: %s", paths[0].c_str(), std::strerror(errno));
         return false;
     }
-    kit.messages_while_waiting = true;
     return true;
 }
 
 bool messages_arrived()
 {
-    if (!kit.messages_while_waiting || !take_written_file_change())
+    if (!take_written_file_change()) // nothing is watched unless show_messages_while_waiting is on
         return false;
     path_text paths[2];
     int count = message_files(paths);

@@ -28,8 +28,6 @@ struct kit_state {
     unsigned char node_reads[255 * node_record_size];
     bool node_read_known[255];
 
-    bool messages_while_waiting;     // show_messages_while_waiting is on
-
     // Output state.
     std::uint8_t current_attr;
     std::int16_t line_count;         // rows since the last pause, up to a screen of 255 rows

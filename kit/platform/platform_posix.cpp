@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
@@ -119,35 +120,26 @@ void install(int sig, void (*handler)(int), int flags)
 
 // DOORKIT_TEST_CLOCK=<seconds since 1970> stops the wall clock there, for a
 // door's tests: the caller's time left and the kit's dates stand still.
-// Read once; a value that is no such number is said and left alone.
-const timespec *test_clock()
+// A value that is no such number is said and left alone.
+std::optional<timespec> read_test_clock()
 {
-    static bool read = false;
-    static timespec frozen = {};
-    static const timespec *clock = nullptr;
-    if (read)
-        return clock;
-    read = true;
     const char *value = std::getenv("DOORKIT_TEST_CLOCK");
+    std::uint32_t seconds = 0;
     if (!value)
-        return nullptr;
-    char *end = nullptr;
-    errno = 0;
-    long long seconds = std::strtoll(value, &end, 10);
-    if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || seconds > INT32_MAX) {
+        return std::nullopt;
+    if (!parse_whole_number(value, INT32_MAX, seconds)) {
         std::fprintf(stderr, "%s: DOORKIT_TEST_CLOCK=%s is not a number of seconds since 1970; the clock runs\n",
                      program_invocation_short_name, value);
-        return nullptr;
+        return std::nullopt;
     }
-    frozen.tv_sec = static_cast<time_t>(seconds);
-    clock = &frozen;
-    return clock;
+    return timespec{static_cast<time_t>(seconds), 0};
 }
 
 timespec wall_clock()
 {
-    if (const timespec *frozen = test_clock())
-        return *frozen;
+    static const std::optional<timespec> test_clock = read_test_clock();
+    if (test_clock)
+        return *test_clock;
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts;
@@ -484,10 +476,11 @@ bool watch_written_files(const char *const *paths, int count)
     return true;
 }
 
+// The events are read where the key wait's ppoll() finds them, so this
+// costs nothing on the wait's other wake-ups; one that came while the door
+// was busy makes the next wait end at once.
 bool take_written_file_change()
 {
-    if (watched.fd >= 0)
-        note_written_files();
     bool written = watched.written;
     watched.written = false;
     return written;

@@ -176,8 +176,7 @@ void set_kit_defaults()
     set_attr(7);
     kit.hotkey_attr = 15;
     kit.text_attr = 2;
-    door.idle_warn = 180;
-    door.idle_limit = 300;
+    set_idle_limit(300); // the bells at 180 s
     kit.line_count = 0;
     kit.default_msg_node = 0;
     kit.output_aborted = 0;

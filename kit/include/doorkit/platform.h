@@ -104,7 +104,8 @@ line_kind callers_line_kind();
 // otherwise. False when the system cannot watch a file's directory (errno
 // says why); nothing is watched then.
 bool watch_written_files(const char *const *paths, int count);
-// True once after a watched file was written since the last call.
+// True once after a watched file was written since the last call, as far
+// as the key wait's wait_input has seen.
 bool take_written_file_change();
 // True when the caller's line speaks UTF-8 (--utf8, QUIZGATE_UTF8).
 bool callers_line_utf8();
